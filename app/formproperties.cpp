@@ -1,0 +1,144 @@
+#include "formproperties.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QMetaMethod>
+#include <QStyle>
+
+#include "guard.h"
+#include "tform.h"
+
+namespace {
+
+// Selects an edit's whole text when the edit gains the focus, so that typing
+// replaces it: at once when the focus comes from the keyboard or at start,
+// on the button's release when it comes from a click (a selection made on
+// the press would be undone by the press itself).
+class AutoSelect final : public QObject
+{
+public:
+    explicit AutoSelect(QLineEdit &edit) : QObject(&edit), edit_(edit) { edit.installEventFilter(this); }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        Guarded([&] { Handle(*event); });
+        return false;
+    }
+
+private:
+    void Handle(const QEvent &event)
+    {
+        switch (event.type()) {
+        case QEvent::FocusIn:
+            // Coming back from another window or a popup menu is no new entry.
+            if (entered_)
+                return;
+            entered_ = true;
+            if (static_cast<const QFocusEvent &>(event).reason() == Qt::MouseFocusReason)
+                selectOnRelease_ = true;
+            else
+                edit_.selectAll();
+            return;
+        case QEvent::FocusOut: {
+            const Qt::FocusReason reason = static_cast<const QFocusEvent &>(event).reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                entered_ = selectOnRelease_ = false;
+            return;
+        }
+        case QEvent::MouseButtonRelease:
+            if (selectOnRelease_) {
+                selectOnRelease_ = false;
+                edit_.selectAll();
+            }
+            return;
+        default:
+            return;
+        }
+    }
+
+    QLineEdit &edit_;
+    bool entered_ = false;
+    bool selectOnRelease_ = false;
+};
+
+void SetFontPixelSize(QWidget &widget, int pixels)
+{
+    QFont font = widget.font();
+    font.setPixelSize(pixels);
+    widget.setFont(font);
+}
+
+void AutoSize(QWidget &widget)
+{
+    if (qobject_cast<QLineEdit *>(&widget))
+        widget.resize(widget.width(), widget.sizeHint().height());
+    else
+        widget.resize(widget.sizeHint());
+}
+
+void BindClick(TForm &form, QAbstractButton &button, const QByteArray &handler)
+{
+    const int index = form.metaObject()->indexOfMethod(handler + "(QObject*)");
+    if (index < 0 || form.metaObject()->method(index).access() != QMetaMethod::Public) {
+        throw EResNotFound(std::string(form.metaObject()->className()) + " has no public handler "
+                           + handler.toStdString() + "(QObject *) for the click of "
+                           + button.objectName().toStdString());
+    }
+    QObject::connect(&button, &QAbstractButton::clicked, &form, [&form, &button, index] {
+        Guarded([&] {
+            QObject *sender = &button;
+            void *arguments[] = {nullptr, &sender};
+            // Straight into the window's own generated dispatch code: no frame
+            // of the toolkit's library lies between the handler and the guard.
+            form.qt_metacall(QMetaObject::InvokeMetaMethod, index, arguments);
+        });
+    });
+}
+
+void MakeCloseButton(QAbstractButton &button, int modalResult)
+{
+    // The toolkit's own stock caption and glyph for closing.
+    button.setText(QCoreApplication::translate("QPlatformTheme", "&Close"));
+    button.setIcon(button.style()->standardIcon(QStyle::SP_DialogCloseButton, nullptr, &button));
+    QObject::connect(&button, &QAbstractButton::clicked, &button, [&button, modalResult] {
+        Guarded([&] {
+            QWidget *window = button.window();
+            auto *dialog = qobject_cast<QDialog *>(window);
+            if (dialog && dialog->isModal())
+                dialog->done(modalResult);
+            else
+                window->close();
+        });
+    });
+}
+
+void ApplyControlProperties(TForm &form, QWidget &widget)
+{
+    if (const QVariant pixels = widget.property("fontPixelSize"); pixels.isValid())
+        SetFontPixelSize(widget, pixels.toInt());
+    if (widget.property("autoSize").toBool())
+        AutoSize(widget);
+    if (auto *edit = qobject_cast<QLineEdit *>(&widget); edit && edit->property("autoSelect").toBool())
+        new AutoSelect(*edit);
+    if (auto *button = qobject_cast<QAbstractButton *>(&widget)) {
+        if (const QVariant handler = button->property("onClick"); handler.isValid())
+            BindClick(form, *button, handler.toByteArray());
+        if (button->property("kind").toString() == QLatin1String("bkClose"))
+            MakeCloseButton(*button, button->property("modalResult").toInt());
+    }
+}
+
+} // namespace
+
+void ApplyFormProperties(TForm &form)
+{
+    if (const QVariant pos = form.property("clientPos"); pos.isValid())
+        form.setGeometry(QRect(pos.toPoint(), form.size()));
+    ApplyControlProperties(form, form);
+    const QList<QWidget *> controls = form.findChildren<QWidget *>();
+    for (QWidget *control : controls)
+        ApplyControlProperties(form, *control);
+}

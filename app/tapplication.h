@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "debuglog.h"
+#include "tform.h"
+
+class QApplication;
+
+// When true, every window class must be built from its stored form
+// description; creating one that has none is a start-up error.
+extern bool RequireDerivedFormResource;
+
+// The application object: brings the toolkit up, owns the windows, runs the
+// event loop and reports exceptions that escape an event handler.
+class TApplication : public QObject
+{
+    Q_OBJECT
+
+public:
+    TApplication(int &argc, char **argv);
+    ~TApplication() override;
+
+    // Brings up the toolkit and gives the application its icon.
+    void Initialize();
+
+    // Creates a window of class T from its stored form description and keeps
+    // it until the end; the first window created becomes the main window.
+    // A start-up failure here is reported and ends the process.
+    template <class T>
+    void CreateForm(T *&reference)
+    {
+        reference = nullptr;
+        try {
+            auto form = TForm::Create<T>();
+            reference = form.get();
+            AddForm(std::move(form));
+        } catch (const std::exception &e) {
+            StartupFailed(e);
+        }
+    }
+
+    // Shows the main window and runs the event loop until it is closed or
+    // the user ends the program from the exception dialog.
+    void Run();
+
+    // The report of an exception that left an event handler: one line and a
+    // back trace to the debug log, then the dialog.
+    void HandleException(const std::exception &e);
+    void ShowException(const std::exception &e);
+
+    // The executable's file name without its extension.
+    QString Title() const;
+
+    bool Terminated() const { return terminated_; }
+
+    TDebugLog &DebugLog() { return debugLog_; }
+
+    // The dialog text for an exception message, as ShowException shows it.
+    static QString ExceptionDialogText(const QString &message);
+
+private:
+    void AddForm(std::unique_ptr<TForm> form);
+    [[noreturn]] void StartupFailed(const std::exception &e);
+    void Terminate();
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    int &argc_;
+    char **argv_;
+    TDebugLog debugLog_;
+    std::unique_ptr<QApplication> app_;
+    std::vector<std::unique_ptr<TForm>> forms_;
+    TForm *mainForm_ = nullptr;
+    bool terminated_ = false;
+};
+
+// The one application object of the process; set while it exists.
+extern TApplication *Application;

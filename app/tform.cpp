@@ -1,0 +1,21 @@
+#include "tform.h"
+
+#include "formproperties.h"
+#include "tapplication.h"
+
+TForm::TForm(QWidget *parent) : QWidget(parent) {}
+
+bool TForm::LoadFormResource()
+{
+    return false;
+}
+
+void TForm::Load()
+{
+    if (LoadFormResource())
+        ApplyFormProperties(*this);
+    else if (RequireDerivedFormResource)
+        throw EResNotFound(std::string("Form resource ") + metaObject()->className()
+                           + " not found. For windows without a form description, "
+                             "RequireDerivedFormResource must be false.");
+}

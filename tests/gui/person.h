@@ -1,0 +1,121 @@
+#pragma once
+
+// What a person does with a window, for the tests: type into a field, press
+// a key, click a button, read a field, answer a dialog. Keys and clicks go in
+// through the window system's side, as real ones do, so focus, shortcuts and
+// default buttons all take part.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+namespace person {
+
+template <class T = QWidget>
+T *control(QWidget &window, const char *name)
+{
+    T *found = window.findChild<T *>(QLatin1String(name));
+    if (!found)
+        qFatal("no control named %s", name);
+    return found;
+}
+
+inline QWindow *windowOf(QWidget *widget)
+{
+    return widget->window()->windowHandle();
+}
+
+inline void press(QWidget &window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(windowOf(&window), key, modifiers);
+}
+
+// Types text at the focus, one key per character, whatever the character.
+inline void typeText(QWidget &window, const QString &text)
+{
+    for (QChar c : text) {
+        const auto key = static_cast<Qt::Key>(c.toUpper().unicode());
+        QTest::sendKeyEvent(QTest::Click, windowOf(&window), key, QString(c), Qt::NoModifier);
+    }
+}
+
+inline void click(QWidget *widget)
+{
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+}
+
+// Clicks into the field, selects what it holds and types over it.
+inline void typeInto(QWidget &window, const char *field, const QString &text)
+{
+    auto *edit = control<QLineEdit>(window, field);
+    click(edit);
+    press(window, Qt::Key_A, Qt::ControlModifier);
+    press(window, Qt::Key_Delete);
+    typeText(window, text);
+}
+
+inline QString read(QWidget &window, const char *field)
+{
+    return control<QLineEdit>(window, field)->text();
+}
+
+inline QString focusName()
+{
+    QWidget *focus = QApplication::focusWidget();
+    return focus ? focus->objectName() : QString();
+}
+
+// What the error dialog showed, and the answer given to it.
+struct DialogSeen
+{
+    bool shown = false;
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+    QString defaultButton;
+};
+
+// Arms an answer for the next modal dialog: `answer` runs on it once it is
+// up, and whatever it showed is recorded in `seen`.
+inline void whenDialogShows(DialogSeen &seen, std::function<void(QMessageBox &)> answer)
+{
+    auto *timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, timer, [&seen, answer, timer] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        seen.shown = true;
+        seen.title = box->windowTitle();
+        seen.text = box->text();
+        seen.icon = box->icon();
+        for (QAbstractButton *b : box->buttons())
+            seen.buttons << b->text();
+        if (box->defaultButton())
+            seen.defaultButton = box->defaultButton()->text();
+        answer(*box);
+    });
+    timer->start(10);
+}
+
+inline void clickButtonOf(QMessageBox &box, const QString &text)
+{
+    for (QAbstractButton *b : box.buttons()) {
+        if (b->text() == text) {
+            click(b);
+            return;
+        }
+    }
+    qFatal("the dialog has no button %s", qPrintable(text));
+}
+
+} // namespace person
