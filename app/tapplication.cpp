@@ -78,6 +78,8 @@ void TApplication::Initialize()
     for (int size : {16, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/appicon/%1.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
+    // Where the desktop takes the icon from the program's desktop entry.
+    QGuiApplication::setDesktopFileName(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
 }
 
 void TApplication::AddForm(std::unique_ptr<TForm> form)
