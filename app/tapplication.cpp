@@ -79,7 +79,7 @@ void TApplication::Initialize()
         icon.addFile(QStringLiteral(":/appicon/%1.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
     // Where the desktop takes the icon from the program's desktop entry.
-    QGuiApplication::setDesktopFileName(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
+    QGuiApplication::setDesktopFileName(Title());
 }
 
 void TApplication::AddForm(std::unique_ptr<TForm> form)

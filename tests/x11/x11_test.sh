@@ -1,0 +1,216 @@
+#!/usr/bin/env bash
+# Drives the built program in a real X server with a window manager, as a
+# person at the keyboard and mouse would, and checks what only a real window
+# shows: its place and size, the error dialog, the exit code.
+#
+#   x11_test.sh CASE PROGRAM OUTDIR
+#
+# Exits 77 (skipped) when Xvfb, openbox, xdotool, xclip or xwininfo is missing.
+set -u
+
+case_name=$1
+program=$2
+outdir=$3
+
+for tool in Xvfb openbox xdotool xclip xwininfo xprop; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "skipped: $tool is not installed"
+    exit 77
+  fi
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL ($case_name): $*"
+  [ -n "${DISPLAY:-}" ] && import -window root "$outdir/x11-$case_name-failed.png" 2>/dev/null
+  exit 1
+}
+
+# A display of its own, numbered by the server, so that tests may run side by side.
+exec {fd}<> <(:)
+Xvfb -displayfd "$fd" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+number=""
+for _ in $(seq 100); do
+  read -r -t 0.1 -u "$fd" number && break
+done
+[ -n "$number" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=:$number
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+export XDG_RUNTIME_DIR=$work
+
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.05
+done
+
+log="$work/debug.log"
+start() {
+  "$program" "$@" >"$work/out.log" 2>&1 &
+  program_pid=$!
+  pids+=("$program_pid")
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Zorbelinge$' | head -n 1)
+  [ -n "$window" ] || fail "no window titled Zorbelinge appeared"
+  read -r left top width height < <(client_area "$window")
+  sleep 0.3 # let the first paint and the focus settle
+}
+
+client_area() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
+                             /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}'
+}
+
+# Control places in the window's client area.
+declare -A place=(
+  [e_summe]="40 120" [e_fakult]="40 183" [e_fibo]="40 241" [e_ampel]="40 308"
+  [b_summen]="225 120" [b_fakultaet]="225 181" [b_fibo]="225 241" [b_ampel]="225 308"
+  [e_summe_aus]="450 120" [e_fakult_aus]="450 181" [e_fibo_aus]="450 241" [e_ampel_aus]="450 308"
+  [BitBtn1]="455 367"
+)
+
+click() {
+  local xy
+  read -r -a xy <<<"${place[$1]}"
+  xdotool mousemove --sync $((left + xy[0])) $((top + xy[1])) click 1
+  sleep 0.15
+}
+
+type_into() {
+  click "$1"
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$2"
+  sleep 0.1
+}
+
+read_field() {
+  click "$1"
+  xdotool key ctrl+a ctrl+c
+  sleep 0.2
+  xclip -o -selection clipboard
+}
+
+expect_field() {
+  local got
+  got=$(read_field "$1")
+  [ "$got" = "$2" ] || fail "$1 shows '$got', expected '$2'"
+}
+
+expect_exit_zero() {
+  local rc
+  for _ in $(seq 100); do
+    kill -0 "$program_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -0 "$program_pid" 2>/dev/null && fail "the program is still running"
+  wait "$program_pid"
+  rc=$?
+  [ "$rc" -eq 0 ] || fail "exit code $rc: $(cat "$work/out.log")"
+}
+
+# The error dialog: a second window of the program, titled with its name.
+dialog() {
+  local w
+  for _ in $(seq 100); do
+    for w in $(xdotool search --onlyvisible --pid "$program_pid"); do
+      [ "$w" != "$window" ] || continue
+      xprop -id "$w" WM_NAME | grep -q '= "zorbelinge"$' && { echo "$w"; return; }
+    done
+    sleep 0.1
+  done
+}
+
+case "$case_name" in
+window)
+  start
+  [ "$left $top $width $height" = "471 159 592 418" ] ||
+    fail "client area at $left,$top size ${width}x$height, expected 471,159 592x418"
+  [ "$(xdotool search --onlyvisible --pid "$program_pid" | wc -l)" -eq 1 ] || fail "more than one window"
+  xprop -id "$window" _NET_WM_ICON | grep -c 'Icon (\(16 x 16\|32 x 32\|48 x 48\|128 x 128\))' | grep -qx 4 || fail "the window does not carry the icon's sizes"
+  import -window root "$outdir/zorbelinge-started.png"
+  # The focus is in the first input with its text selected: typing replaces it.
+  xdotool type 7
+  expect_field e_summe 7
+  type_into e_ampel rot
+  click b_ampel
+  expect_field e_ampel_aus Halt
+  type_into e_ampel grün
+  click b_ampel
+  expect_field e_ampel_aus "Freie Fahrt"
+  type_into e_fakult 20
+  click b_fakultaet
+  expect_field e_fakult_aus 2432902008176640000
+  type_into e_summe 65536
+  xdotool key Tab Tab Tab Tab space   # to "Summen" and press it
+  sleep 0.2
+  expect_field e_summe_aus -2147450880
+  import -window root "$outdir/zorbelinge-used.png"
+  click BitBtn1
+  expect_exit_zero
+  ;;
+close-button)
+  start
+  click BitBtn1
+  expect_exit_zero
+  ;;
+alt-c)
+  start
+  xdotool key alt+c
+  expect_exit_zero
+  ;;
+close-box)
+  start
+  read -r _ right ttop _ < <(xprop -id "$window" _NET_FRAME_EXTENTS | tr -d ',' | awk '{print $3, $4, $5, $6}')
+  xdotool mousemove --sync $((left + width + right - 11)) $((top - ttop / 2)) click 1
+  expect_exit_zero
+  ;;
+alt-f4)
+  start
+  xdotool key alt+F4
+  expect_exit_zero
+  ;;
+bad-input-esc)
+  zorbelinge_debuglog=$log start
+  type_into e_summe x
+  click b_summen
+  [ -n "$(dialog)" ] || fail "no error dialog"
+  import -window root "$outdir/zorbelinge-error.png"
+  xdotool key Escape
+  expect_exit_zero
+  head -n 1 "$log" | grep -qx 'TApplication.HandleException "x" is an invalid integer' ||
+    fail "log: $(head -n 3 "$log")"
+  ;;
+bad-input-ok-then-cancel)
+  start "--debug-log=$log"
+  type_into e_fibo 1e3
+  click b_fibo
+  [ -n "$(dialog)" ] || fail "no error dialog"
+  xdotool key Return   # OK is the default
+  sleep 0.3
+  kill -0 "$program_pid" || fail "OK ended the program"
+  expect_field e_fibo_aus 0
+  type_into e_fibo 10
+  click b_fibo
+  expect_field e_fibo_aus 89
+  type_into e_fakult '$G'
+  click b_fakultaet
+  [ -n "$(dialog)" ] || fail "no error dialog the second time"
+  xdotool key Tab space   # from OK to Cancel
+  expect_exit_zero
+  [ "$(grep -c '^TApplication.HandleException ' "$log")" -eq 2 ] || fail "log: $(cat "$log")"
+  ;;
+*)
+  echo "unknown case $case_name"
+  exit 2
+  ;;
+esac
+echo "ok ($case_name)"
