@@ -43,6 +43,9 @@ private slots:
     void numberRows_data();
     void numberRows();
 
+    void notANumber_data();
+    void notANumber();
+
     void closeButtonShowsStockCaptionAndIcon();
     void closedBy_data();
     void closedBy();
@@ -379,6 +382,59 @@ void WindowTest::numberRows()
     click(control(w(), qPrintable(button)));
     QCOMPARE(read(w(), qPrintable(output)), result);
     QCOMPARE(read(w(), qPrintable(input)), text);
+}
+
+void WindowTest::notANumber_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("text");
+
+    const QString digits256(256, u'1');
+    const struct {
+        const char *input, *button, *output;
+    } rows[] = {{"e_summe", "b_summen", "e_summe_aus"},
+                {"e_fakult", "b_fakultaet", "e_fakult_aus"},
+                {"e_fibo", "b_fibo", "e_fibo_aus"}};
+    for (const auto &row : rows) {
+        auto add = [&](const char *what, const QString &text) {
+            QTest::addRow("%s %s", row.input, what) << row.input << row.button << row.output << text;
+        };
+        add("abc", QStringLiteral("abc"));
+        add("empty", QString());
+        add("blank behind", QStringLiteral("42 "));
+        add("beyond 64 bits", QStringLiteral("18446744073709551616"));
+        add("256 digits", digits256);
+    }
+}
+
+void WindowTest::notANumber()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, button);
+    QFETCH(QString, output);
+    QFETCH(QString, text);
+
+    // A result from before, which the failed click must leave alone.
+    typeInto(w(), qPrintable(input), QStringLiteral("3"));
+    click(control(w(), qPrintable(button)));
+    const QString before = read(w(), qPrintable(output));
+
+    typeInto(w(), qPrintable(input), text);
+    for (int round = 0; round < 2; ++round) {
+        DialogSeen seen;
+        whenDialogShows(seen, [](QMessageBox &box) { clickButtonOf(box, QStringLiteral("&OK")); });
+        click(control(w(), qPrintable(button)));
+        QVERIFY2(seen.shown, "no dialog");
+        QCOMPARE(seen.text, QLatin1Char('"') + text
+                                + QStringLiteral("\" is an invalid integer.\r\n\r\n"
+                                                 "Press OK to ignore and risk data corruption.\r\n"
+                                                 "Press Cancel to kill the program."));
+        QCOMPARE(read(w(), qPrintable(output)), before);
+        QCOMPARE(read(w(), qPrintable(input)), text);
+    }
+    QVERIFY(w().isVisible());
 }
 
 void WindowTest::closeButtonShowsStockCaptionAndIcon()

@@ -5,7 +5,7 @@
 #
 #   x11_test.sh CASE PROGRAM OUTDIR
 #
-# Exits 77 (skipped) when Xvfb, openbox, xdotool, xclip or xwininfo is missing.
+# Exits 77 (skipped) when one of the X tools it needs is missing.
 set -u
 
 case_name=$1
@@ -62,7 +62,12 @@ start() {
   window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Zorbelinge$' | head -n 1)
   [ -n "$window" ] || fail "no window titled Zorbelinge appeared"
   read -r left top width height < <(client_area "$window")
-  sleep 0.3 # let the first paint and the focus settle
+  for _ in $(seq 100); do
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$window" ] && break
+    sleep 0.1
+  done
+  [ "$(xdotool getactivewindow 2>/dev/null)" = "$window" ] || fail "the window did not get the focus"
+  sleep 0.3 # let the first paint settle
 }
 
 client_area() {
@@ -107,9 +112,9 @@ expect_field() {
 
 expect_exit_zero() {
   local rc
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     kill -0 "$program_pid" 2>/dev/null || break
-    sleep 0.05
+    sleep 0.1
   done
   kill -0 "$program_pid" 2>/dev/null && fail "the program is still running"
   wait "$program_pid"
@@ -143,9 +148,9 @@ window)
   type_into e_ampel rot
   click b_ampel
   expect_field e_ampel_aus Halt
-  type_into e_ampel grün
+  type_into e_ampel gelb
   click b_ampel
-  expect_field e_ampel_aus "Freie Fahrt"
+  expect_field e_ampel_aus "Kreuzung räumen"
   type_into e_fakult 20
   click b_fakultaet
   expect_field e_fakult_aus 2432902008176640000

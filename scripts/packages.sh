@@ -1,0 +1,42 @@
+# Sourced by the scripts here: installs the Debian or Ubuntu packages that
+# are missing, as root with apt-get, through sudo otherwise.
+
+# Packages to build and run the program.
+run_packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev fonts-liberation)
+
+# ...and to run every test: clang with its sanitizer and fuzzer runtime,
+# GoogleTest, a real X server with a window manager and the tools that drive
+# it, mingw's resource compiler and the desktop-entry checker.
+test_packages=("${run_packages[@]}" clang libclang-rt-dev googletest libgtest-dev
+  xvfb openbox xdotool xclip x11-utils imagemagick
+  binutils-mingw-w64-x86-64 desktop-file-utils)
+
+ensure_packages() {
+  local missing=() pkg
+  for pkg in "$@"; do
+    dpkg-query -W -f='${db:Status-Status}' "$pkg" 2>/dev/null | grep -qx installed || missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null 2>&1; then
+      sudo=(sudo)
+    else
+      echo "Missing packages: ${missing[*]}" >&2
+      echo "Install them as root: apt-get install ${missing[*]}" >&2
+      exit 1
+    fi
+  fi
+  if ! command -v apt-get >/dev/null 2>&1; then
+    echo "Missing packages: ${missing[*]} (this script installs them with apt-get, which is not here)" >&2
+    exit 1
+  fi
+  echo "Installing: ${missing[*]}"
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" ||
+    {
+      echo "Could not install: ${missing[*]}" >&2
+      exit 1
+    }
+}
