@@ -75,7 +75,7 @@ std::string Ampelereignis(const std::string &F)
 
 } // namespace
 
-Tf_zorbelinge::Tf_zorbelinge(QWidget *parent) : TForm(parent) {}
+Tf_zorbelinge::Tf_zorbelinge(QWidget *parent) : TForm(parent) { }
 
 bool Tf_zorbelinge::LoadFormResource()
 {

@@ -23,8 +23,7 @@ constexpr std::string_view kArgumentPrefix = "--debug-log=";
 
 TDebugLog::TDebugLog(std::vector<std::string> arguments, std::string executableName)
     : arguments_(std::move(arguments)), executableName_(std::move(executableName))
-{
-}
+{ }
 
 TDebugLog::~TDebugLog()
 {
@@ -62,7 +61,7 @@ FILE *TDebugLog::Stream()
             file_ = std::fopen(name.c_str(), "a");
             if (!file_) {
                 std::fprintf(stderr, "%s: cannot open the debug log %s: %s; writing it to standard output\n",
-                             executableName_.c_str(), name.c_str(), std::strerror(errno));
+                    executableName_.c_str(), name.c_str(), std::strerror(errno));
             }
         }
     }
@@ -102,7 +101,7 @@ std::string BackTrace()
         char line[64];
         std::snprintf(line, sizeof line, "  #%-2d %p ", i - 1, frames[i]);
         trace += line;
-        Dl_info info{};
+        Dl_info info {};
         if (::dladdr(frames[i], &info) && info.dli_sname) {
             int status = 0;
             char *demangled = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);

@@ -84,8 +84,7 @@ void BindClick(TForm &form, QAbstractButton &button, const QByteArray &handler)
     const int index = form.metaObject()->indexOfMethod(handler + "(QObject*)");
     if (index < 0 || form.metaObject()->method(index).access() != QMetaMethod::Public) {
         throw EResNotFound(std::string(form.metaObject()->className()) + " has no public handler "
-                           + handler.toStdString() + "(QObject *) for the click of "
-                           + button.objectName().toStdString());
+            + handler.toStdString() + "(QObject *) for the click of " + button.objectName().toStdString());
     }
     QObject::connect(&button, &QAbstractButton::clicked, &form, [&form, &button, index] {
         Guarded([&] {

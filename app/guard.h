@@ -10,7 +10,7 @@
 // filter) and hands any exception to the application's report. The toolkit
 // does not support exceptions passing through its own frames, so everything
 // it calls goes through here, and nothing else catches.
-template <class F>
+template<class F>
 void Guarded(F &&code) noexcept
 {
     if (Application && Application->Terminated())

@@ -36,7 +36,7 @@ bool DisplayMissing()
     const bool x11 = platform.isEmpty() || platform.startsWith("xcb");
     const bool wayland = platform.isEmpty() || platform.startsWith("wayland");
     return (platform.isEmpty() || x11) && !(x11 && qEnvironmentVariableIsSet("DISPLAY"))
-           && !(wayland && qEnvironmentVariableIsSet("WAYLAND_DISPLAY"));
+        && !(wayland && qEnvironmentVariableIsSet("WAYLAND_DISPLAY"));
 #else
     return false;
 #endif
@@ -66,9 +66,9 @@ void TApplication::Initialize()
 {
     if (DisplayMissing()) {
         std::fprintf(stderr,
-                     "%s: no display to show the window on; start it from a desktop session "
-                     "(or set DISPLAY, e.g. run it under xvfb-run)\n",
-                     ExecutableNameOf(argc_, argv_).c_str());
+            "%s: no display to show the window on; start it from a desktop session "
+            "(or set DISPLAY, e.g. run it under xvfb-run)\n",
+            ExecutableNameOf(argc_, argv_).c_str());
         std::exit(EXIT_FAILURE);
     }
     app_ = std::make_unique<QApplication>(argc_, argv_);
@@ -116,8 +116,9 @@ QString TApplication::ExceptionDialogText(const QString &message)
     QString text = message;
     if (!text.isEmpty() && !text.endsWith(u'.'))
         text += u'.';
-    return text + QStringLiteral("\r\n\r\nPress OK to ignore and risk data corruption.\r\n"
-                                 "Press Cancel to kill the program.");
+    return text
+        + QStringLiteral("\r\n\r\nPress OK to ignore and risk data corruption.\r\n"
+                         "Press Cancel to kill the program.");
 }
 
 void TApplication::HandleException(const std::exception &e)
@@ -131,7 +132,7 @@ void TApplication::HandleException(const std::exception &e)
 void TApplication::ShowException(const std::exception &e)
 {
     QMessageBox box(QMessageBox::Critical, Title(), ExceptionDialogText(QString::fromUtf8(e.what())),
-                    QMessageBox::NoButton, mainForm_);
+        QMessageBox::NoButton, mainForm_);
     QPushButton *ok = box.addButton(QStringLiteral("&OK"), QMessageBox::AcceptRole);
     QPushButton *cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box.setDefaultButton(ok);

@@ -33,7 +33,7 @@ public:
     // Creates a window of class T from its stored form description and keeps
     // it until the end; the first window created becomes the main window.
     // A start-up failure here is reported and ends the process.
-    template <class T>
+    template<class T>
     void CreateForm(T *&reference)
     {
         reference = nullptr;

@@ -3,7 +3,7 @@
 #include "formproperties.h"
 #include "tapplication.h"
 
-TForm::TForm(QWidget *parent) : QWidget(parent) {}
+TForm::TForm(QWidget *parent) : QWidget(parent) { }
 
 bool TForm::LoadFormResource()
 {
@@ -16,6 +16,6 @@ void TForm::Load()
         ApplyFormProperties(*this);
     else if (RequireDerivedFormResource)
         throw EResNotFound(std::string("Form resource ") + metaObject()->className()
-                           + " not found. For windows without a form description, "
-                             "RequireDerivedFormResource must be false.");
+            + " not found. For windows without a form description, "
+              "RequireDerivedFormResource must be false.");
 }

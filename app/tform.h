@@ -22,7 +22,7 @@ class TForm : public QWidget
 
 public:
     // Creates a window of class T and builds it from its form description.
-    template <class T>
+    template<class T>
     static std::unique_ptr<T> Create()
     {
         auto form = std::make_unique<T>();

@@ -26,7 +26,7 @@ constexpr std::uint64_t DigitValue(char c)
     return 16;
 }
 
-bool ConsumePrefix(std::string_view& rest, std::string_view prefix)
+bool ConsumePrefix(std::string_view &rest, std::string_view prefix)
 {
     if (!rest.starts_with(prefix)) {
         return false;
@@ -35,7 +35,7 @@ bool ConsumePrefix(std::string_view& rest, std::string_view prefix)
     return true;
 }
 
-std::uint64_t ConsumeRadix(std::string_view& rest)
+std::uint64_t ConsumeRadix(std::string_view &rest)
 {
     if (ConsumePrefix(rest, "$") || ConsumePrefix(rest, "0x") || ConsumePrefix(rest, "0X")
         || ConsumePrefix(rest, "x") || ConsumePrefix(rest, "X")) {
@@ -101,7 +101,7 @@ std::optional<std::int32_t> ParseInt(std::string_view text)
     }
 
     if (negative) {
-        value = std::uint64_t{0} - value; // two's complement; 2^63 maps onto itself
+        value = std::uint64_t {0} - value; // two's complement; 2^63 maps onto itself
     }
     // Only the low 32 bits are kept, without a range check: "$FFFFFFFF" is -1
     // and "4294967297" is 1.
@@ -120,7 +120,7 @@ std::int32_t StrToInt(std::string_view text)
 
 std::string IntToStr(std::int64_t value)
 {
-    std::array<char, 20> buffer{}; // room for "-9223372036854775808"
+    std::array<char, 20> buffer {}; // room for "-9223372036854775808"
     const std::to_chars_result result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
     return std::string(buffer.data(), result.ptr);
 }

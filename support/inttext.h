@@ -7,7 +7,8 @@
 
 // Raised when a typed text is not a number. The message names the text as it
 // was typed, so that the user can see what was rejected.
-class EConvertError : public std::runtime_error {
+class EConvertError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };

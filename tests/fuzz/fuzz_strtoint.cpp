@@ -11,7 +11,7 @@
 
 namespace {
 
-[[noreturn]] void Disagree(std::string_view text, const char* how)
+[[noreturn]] void Disagree(std::string_view text, const char *how)
 {
     std::fprintf(stderr, "StrToInt disagrees with the model (%s) on %zu bytes:", how, text.size());
     for (const char c : text) {
@@ -23,9 +23,9 @@ namespace {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const std::string_view text(reinterpret_cast<const char *>(data), size);
     const std::optional<std::int32_t> expected = strtoint_model::StrToInt(text);
     try {
         const std::int32_t actual = StrToInt(text);
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (actual != *expected) {
             Disagree(text, "gives another value");
         }
-    } catch (const EConvertError& error) {
+    } catch (const EConvertError &error) {
         if (expected) {
             Disagree(text, "rejects a number");
         }

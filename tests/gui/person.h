@@ -18,7 +18,7 @@
 
 namespace person {
 
-template <class T = QWidget>
+template<class T = QWidget>
 T *control(QWidget &window, const char *name)
 {
     T *found = window.findChild<T *>(QLatin1String(name));

@@ -11,17 +11,17 @@
 // program's application object, which brings the toolkit up and reports
 // exceptions from handlers. The debug log's switch is the application's, so
 // Qt Test does not see it.
-#define ZORBELINGE_TEST_MAIN(TestObject)                                                          \
-    int main(int argc, char *argv[])                                                              \
-    {                                                                                             \
-        TApplication application(argc, argv);                                                     \
-        RequireDerivedFormResource = true;                                                        \
-        Application->Initialize();                                                                \
-        std::vector<char *> testArguments;                                                        \
-        for (int i = 0; i < argc; ++i) {                                                          \
-            if (!std::string_view(argv[i]).starts_with("--debug-log="))                           \
-                testArguments.push_back(argv[i]);                                                 \
-        }                                                                                         \
-        TestObject test;                                                                          \
-        return QTest::qExec(&test, static_cast<int>(testArguments.size()), testArguments.data()); \
+#define ZORBELINGE_TEST_MAIN(TestObject)                                                                     \
+    int main(int argc, char *argv[])                                                                         \
+    {                                                                                                        \
+        TApplication application(argc, argv);                                                                \
+        RequireDerivedFormResource = true;                                                                   \
+        Application->Initialize();                                                                           \
+        std::vector<char *> testArguments;                                                                   \
+        for (int i = 0; i < argc; ++i) {                                                                     \
+            if (!std::string_view(argv[i]).starts_with("--debug-log="))                                      \
+                testArguments.push_back(argv[i]);                                                            \
+        }                                                                                                    \
+        TestObject test;                                                                                     \
+        return QTest::qExec(&test, static_cast<int>(testArguments.size()), testArguments.data());            \
     }

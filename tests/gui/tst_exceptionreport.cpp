@@ -58,12 +58,16 @@ void ExceptionReportTest::dialog_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("firstLine");
-    QTest::newRow("a period is added") << "boom" << "boom.";
-    QTest::newRow("a period is not doubled") << "done." << "done.";
-    QTest::newRow("an empty message stays empty") << "" << "";
+    QTest::newRow("a period is added") << "boom"
+                                       << "boom.";
+    QTest::newRow("a period is not doubled") << "done."
+                                             << "done.";
+    QTest::newRow("an empty message stays empty") << ""
+                                                  << "";
     QTest::newRow("a conversion error") << "\"abc\" is an invalid integer"
                                         << "\"abc\" is an invalid integer.";
-    QTest::newRow("umlauts") << "Fehler für Ampel" << "Fehler für Ampel.";
+    QTest::newRow("umlauts") << "Fehler für Ampel"
+                             << "Fehler für Ampel.";
 }
 
 void ExceptionReportTest::dialog()
@@ -76,12 +80,13 @@ void ExceptionReportTest::dialog()
     click(control(*window_, "b_throw"));
 
     QVERIFY(seen.shown);
-    QCOMPARE(seen.text, firstLine
-                            + QStringLiteral("\r\n\r\nPress OK to ignore and risk data corruption.\r\n"
-                                             "Press Cancel to kill the program."));
+    QCOMPARE(seen.text,
+        firstLine
+            + QStringLiteral("\r\n\r\nPress OK to ignore and risk data corruption.\r\n"
+                             "Press Cancel to kill the program."));
     QCOMPARE(seen.title, QStringLiteral("tst_exceptionreport")); // the executable's name
     QCOMPARE(seen.icon, QMessageBox::Critical);
-    QCOMPARE(seen.buttons, (QStringList{"&OK", "Cancel"}));
+    QCOMPARE(seen.buttons, (QStringList {"&OK", "Cancel"}));
     QCOMPARE(seen.defaultButton, QStringLiteral("&OK"));
 }
 

@@ -17,7 +17,7 @@ struct Run
 };
 
 Run run(const QString &program, const QStringList &arguments, QProcessEnvironment environment,
-        const QString &workingDirectory = {})
+    const QString &workingDirectory = {})
 {
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -45,7 +45,7 @@ QProcessEnvironment offscreen()
 }
 
 Run drive(const QStringList &arguments, QProcessEnvironment environment = offscreen(),
-          const QString &workingDirectory = {})
+    const QString &workingDirectory = {})
 {
     return run(QStringLiteral(DRIVER), arguments, environment, workingDirectory);
 }
@@ -56,7 +56,7 @@ QByteArray contents(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-const QStringList badInput{"type:e_summe:abc", "click:b_summen", "dialog:ok", "close"};
+const QStringList badInput {"type:e_summe:abc", "click:b_summen", "dialog:ok", "close"};
 
 } // namespace
 
@@ -89,13 +89,13 @@ void ProcessTest::endsFromTheDialog_data()
 void ProcessTest::endsFromTheDialog()
 {
     QFETCH(QString, answer);
-    const Run r = drive({"type:e_summe:x", "click:b_summen", answer,
-                         "type:e_fakult:5", "click:b_fakultaet", "print:e_fakult_aus"});
+    const Run r = drive({"type:e_summe:x", "click:b_summen", answer, "type:e_fakult:5", "click:b_fakultaet",
+        "print:e_fakult_aus"});
     QCOMPARE(r.status, QProcess::NormalExit);
     QCOMPARE(r.exitCode, 0);
     QVERIFY2(r.out.contains("dialog: \"x\" is an invalid integer.||Press OK to ignore and risk data "
                             "corruption.|Press Cancel to kill the program."),
-             qPrintable(r.out));
+        qPrintable(r.out));
     // Nothing after the answer is handled, and the program winds down normally.
     QVERIFY2(!r.out.contains("step type:e_fakult"), qPrintable(r.out));
     QVERIFY2(r.out.endsWith("ended\n"), qPrintable(r.out));
@@ -104,8 +104,7 @@ void ProcessTest::endsFromTheDialog()
 void ProcessTest::okGoesOn()
 {
     const Run r = drive({"type:e_summe:abc", "print:e_summe_aus", "click:b_summen", "dialog:ok",
-                         "print:e_summe_aus", "type:e_summe:10", "click:b_summen",
-                         "print:e_summe_aus", "close"});
+        "print:e_summe_aus", "type:e_summe:10", "click:b_summen", "print:e_summe_aus", "close"});
     QCOMPARE(r.exitCode, 0);
     QVERIFY2(r.out.contains("dialog: \"abc\" is an invalid integer.|"), qPrintable(r.out));
     QVERIFY2(r.out.contains("e_summe_aus = 0\nstep type:e_summe:10"), qPrintable(r.out));
@@ -116,17 +115,17 @@ void ProcessTest::okGoesOn()
 void ProcessTest::debugLog_data()
 {
     QTest::addColumn<QStringList>("arguments"); // FILE stands for the log's path
-    QTest::addColumn<QString>("variable");      // the environment variable's value
-    QTest::addColumn<bool>("relative");         // FILE is given relative to the working folder
+    QTest::addColumn<QString>("variable"); // the environment variable's value
+    QTest::addColumn<bool>("relative"); // FILE is given relative to the working folder
 
-    QTest::newRow("by argument") << QStringList{"--debug-log=FILE"} << "" << false;
-    QTest::newRow("by environment variable") << QStringList{} << "FILE" << false;
+    QTest::newRow("by argument") << QStringList {"--debug-log=FILE"} << "" << false;
+    QTest::newRow("by environment variable") << QStringList {} << "FILE" << false;
     QTest::newRow("the last argument wins")
-        << QStringList{"--debug-log=elsewhere.log", "--debug-log=FILE"} << "" << false;
-    QTest::newRow("the argument beats the variable") << QStringList{"--debug-log=FILE"}
-                                                     << "elsewhere.log" << false;
+        << QStringList {"--debug-log=elsewhere.log", "--debug-log=FILE"} << "" << false;
+    QTest::newRow("the argument beats the variable")
+        << QStringList {"--debug-log=FILE"} << "elsewhere.log" << false;
     QTest::newRow("a relative name is taken from the working folder")
-        << QStringList{"--debug-log=FILE"} << "" << true;
+        << QStringList {"--debug-log=FILE"} << "" << true;
 }
 
 void ProcessTest::debugLog()
@@ -164,8 +163,8 @@ void ProcessTest::debugLogAppends()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("earlier line\n");
     }
-    QCOMPARE(drive(QStringList{"--debug-log=" + log} + badInput).exitCode, 0);
-    QCOMPARE(drive(QStringList{"--debug-log=" + log} + badInput).exitCode, 0);
+    QCOMPARE(drive(QStringList {"--debug-log=" + log} + badInput).exitCode, 0);
+    QCOMPARE(drive(QStringList {"--debug-log=" + log} + badInput).exitCode, 0);
     const QByteArray text = contents(log);
     QVERIFY(text.startsWith("earlier line\nTApplication.HandleException "));
     QCOMPARE(text.count("TApplication.HandleException \"abc\" is an invalid integer\n"), 2);
@@ -175,8 +174,8 @@ void ProcessTest::debugLogThatCannotBeOpened()
 {
     QTemporaryDir folder;
     // A folder cannot be opened as the log: one warning, and the report goes on.
-    const Run r = drive(QStringList{"--debug-log=" + folder.path()} + badInput
-                        + QStringList{"type:e_summe:y", "click:b_summen", "dialog:ok"});
+    const Run r = drive(QStringList {"--debug-log=" + folder.path()} + badInput
+        + QStringList {"type:e_summe:y", "click:b_summen", "dialog:ok"});
     QCOMPARE(r.status, QProcess::NormalExit);
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.err.count("cannot open the debug log"), 1);

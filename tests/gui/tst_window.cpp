@@ -191,15 +191,14 @@ void WindowTest::startsInFirstInputWithItsTextSelected()
 
 void WindowTest::tabVisitsInputsButtonsOutputsClose()
 {
-    QStringList visited{focusName()};
+    QStringList visited {focusName()};
     for (int i = 0; i < 13; ++i) {
         press(w(), Qt::Key_Tab);
         visited << focusName();
     }
-    const QStringList expected{"e_summe", "e_fakult", "e_fibo", "e_ampel",
-                               "b_summen", "b_fakultaet", "b_fibo", "b_ampel",
-                               "e_summe_aus", "e_fakult_aus", "e_fibo_aus", "e_ampel_aus",
-                               "BitBtn1", "e_summe"};
+    const QStringList expected {"e_summe", "e_fakult", "e_fibo", "e_ampel", "b_summen", "b_fakultaet",
+        "b_fibo", "b_ampel", "e_summe_aus", "e_fakult_aus", "e_fibo_aus", "e_ampel_aus", "BitBtn1",
+        "e_summe"};
     QCOMPARE(visited, expected);
 }
 
@@ -322,13 +321,19 @@ void WindowTest::numberRows_data()
     QTest::addColumn<QString>("result");
 
     auto summe = [](const char *name, const char *text, const char *result) {
-        QTest::newRow(name) << "e_summe" << "b_summen" << "e_summe_aus" << text << result;
+        QTest::newRow(name) << "e_summe"
+                            << "b_summen"
+                            << "e_summe_aus" << text << result;
     };
     auto fakult = [](const char *name, const char *text, const char *result) {
-        QTest::newRow(name) << "e_fakult" << "b_fakultaet" << "e_fakult_aus" << text << result;
+        QTest::newRow(name) << "e_fakult"
+                            << "b_fakultaet"
+                            << "e_fakult_aus" << text << result;
     };
     auto fibo = [](const char *name, const char *text, const char *result) {
-        QTest::newRow(name) << "e_fibo" << "b_fibo" << "e_fibo_aus" << text << result;
+        QTest::newRow(name) << "e_fibo"
+                            << "b_fibo"
+                            << "e_fibo_aus" << text << result;
     };
 
     summe("sum of 0", "0", "0");
@@ -392,11 +397,11 @@ void WindowTest::notANumber_data()
     QTest::addColumn<QString>("text");
 
     const QString digits256(256, u'1');
-    const struct {
+    const struct
+    {
         const char *input, *button, *output;
-    } rows[] = {{"e_summe", "b_summen", "e_summe_aus"},
-                {"e_fakult", "b_fakultaet", "e_fakult_aus"},
-                {"e_fibo", "b_fibo", "e_fibo_aus"}};
+    } rows[] = {{"e_summe", "b_summen", "e_summe_aus"}, {"e_fakult", "b_fakultaet", "e_fakult_aus"},
+        {"e_fibo", "b_fibo", "e_fibo_aus"}};
     for (const auto &row : rows) {
         auto add = [&](const char *what, const QString &text) {
             QTest::addRow("%s %s", row.input, what) << row.input << row.button << row.output << text;
@@ -427,10 +432,11 @@ void WindowTest::notANumber()
         whenDialogShows(seen, [](QMessageBox &box) { clickButtonOf(box, QStringLiteral("&OK")); });
         click(control(w(), qPrintable(button)));
         QVERIFY2(seen.shown, "no dialog");
-        QCOMPARE(seen.text, QLatin1Char('"') + text
-                                + QStringLiteral("\" is an invalid integer.\r\n\r\n"
-                                                 "Press OK to ignore and risk data corruption.\r\n"
-                                                 "Press Cancel to kill the program."));
+        QCOMPARE(seen.text,
+            QLatin1Char('"') + text
+                + QStringLiteral("\" is an invalid integer.\r\n\r\n"
+                                 "Press OK to ignore and risk data corruption.\r\n"
+                                 "Press Cancel to kill the program."));
         QCOMPARE(read(w(), qPrintable(output)), before);
         QCOMPARE(read(w(), qPrintable(input)), text);
     }

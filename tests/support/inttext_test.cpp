@@ -17,28 +17,30 @@ constexpr std::int32_t kInt32Min = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 constexpr std::nullopt_t kNotANumber = std::nullopt;
 
-struct StrToIntCase {
-    const char* name;
+struct StrToIntCase
+{
+    const char *name;
     std::string text;
     std::optional<std::int32_t> expected;
 };
 
-void PrintTo(const StrToIntCase& row, std::ostream* out)
+void PrintTo(const StrToIntCase &row, std::ostream *out)
 {
     *out << row.name << " (" << row.text.size() << " bytes)";
 }
 
-template <typename Case>
-std::string NameOf(const ::testing::TestParamInfo<Case>& info)
+template<typename Case>
+std::string NameOf(const ::testing::TestParamInfo<Case> &info)
 {
     return info.param.name;
 }
 
-class StrToIntTable : public ::testing::TestWithParam<StrToIntCase> {};
+class StrToIntTable : public ::testing::TestWithParam<StrToIntCase>
+{ };
 
 TEST_P(StrToIntTable, GivesTheValueOrRejectsTheText)
 {
-    const StrToIntCase& row = GetParam();
+    const StrToIntCase &row = GetParam();
     if (row.expected) {
         EXPECT_EQ(StrToInt(row.text), *row.expected);
     } else {
@@ -64,7 +66,10 @@ const StrToIntCase kBlanksAndSigns[] = {
     {"SpaceBetweenDigits", "4 2", kNotANumber},
     {"SpaceAfterMinus", "- 5", kNotANumber},
     {"LeadingNewlineIsNoBlank", "\n42", kNotANumber},
-    {"LeadingNonBreakingSpace", "\xC2\xA0" "42", kNotANumber},
+    {"LeadingNonBreakingSpace",
+        "\xC2\xA0"
+        "42",
+        kNotANumber},
     {"Empty", "", kNotANumber},
     {"BlanksOnly", " \t ", kNotANumber},
     {"PlusAlone", "+", kNotANumber},
@@ -73,7 +78,8 @@ const StrToIntCase kBlanksAndSigns[] = {
     {"TwoSigns", "+-1", kNotANumber},
     {"DoubleMinus", "--1", kNotANumber},
 };
-INSTANTIATE_TEST_SUITE_P(BlanksAndSigns, StrToIntTable, ::testing::ValuesIn(kBlanksAndSigns), NameOf<StrToIntCase>);
+INSTANTIATE_TEST_SUITE_P(
+    BlanksAndSigns, StrToIntTable, ::testing::ValuesIn(kBlanksAndSigns), NameOf<StrToIntCase>);
 
 const StrToIntCase kRadixPrefixes[] = {
     {"Dollar", "$1F", 31},
@@ -103,7 +109,8 @@ const StrToIntCase kRadixPrefixes[] = {
     {"ZeroBIsNoPrefix", "0b101", kNotANumber},
     {"ZeroOIsNoPrefix", "0o17", kNotANumber},
 };
-INSTANTIATE_TEST_SUITE_P(RadixPrefixes, StrToIntTable, ::testing::ValuesIn(kRadixPrefixes), NameOf<StrToIntCase>);
+INSTANTIATE_TEST_SUITE_P(
+    RadixPrefixes, StrToIntTable, ::testing::ValuesIn(kRadixPrefixes), NameOf<StrToIntCase>);
 
 const StrToIntCase kInvalidCharacters[] = {
     {"Exponent", "1e3", kNotANumber},
@@ -116,12 +123,16 @@ const StrToIntCase kInvalidCharacters[] = {
     {"Comma", "1,000", kNotANumber},
     {"Point", "1.0", kNotANumber},
     {"EmbeddedNul", "12\0"s, kNotANumber},
-    {"NulBeforeDigits", "\0" "12"s, kNotANumber},
+    {"NulBeforeDigits",
+        "\0"
+        "12"s,
+        kNotANumber},
     {"ArabicIndicDigit", "\xD9\xA1", kNotANumber},
     {"FullwidthDigits", "\xEF\xBC\x94\xEF\xBC\x92", kNotANumber},
     {"HighByte", "4\xFF", kNotANumber},
 };
-INSTANTIATE_TEST_SUITE_P(InvalidCharacters, StrToIntTable, ::testing::ValuesIn(kInvalidCharacters), NameOf<StrToIntCase>);
+INSTANTIATE_TEST_SUITE_P(
+    InvalidCharacters, StrToIntTable, ::testing::ValuesIn(kInvalidCharacters), NameOf<StrToIntCase>);
 
 const StrToIntCase kFold32[] = {
     {"Int32Max", "2147483647", kInt32Max},
@@ -184,7 +195,7 @@ std::string ErrorMessageFor(std::string_view text)
 {
     try {
         static_cast<void>(StrToInt(text));
-    } catch (const EConvertError& error) {
+    } catch (const EConvertError &error) {
         return error.what();
     }
     return "(no error)";
@@ -202,18 +213,20 @@ TEST(StrToIntError, QuotesTheWholeTextAsGiven)
     EXPECT_EQ(ErrorMessageFor(too_long), "\"" + too_long + "\" is an invalid integer");
 }
 
-struct IntToStrCase {
-    const char* name;
+struct IntToStrCase
+{
+    const char *name;
     std::int64_t value;
-    const char* expected;
+    const char *expected;
 };
 
-void PrintTo(const IntToStrCase& row, std::ostream* out)
+void PrintTo(const IntToStrCase &row, std::ostream *out)
 {
     *out << row.name;
 }
 
-class IntToStrTable : public ::testing::TestWithParam<IntToStrCase> {};
+class IntToStrTable : public ::testing::TestWithParam<IntToStrCase>
+{ };
 
 TEST_P(IntToStrTable, GivesPlainDecimal)
 {
@@ -228,7 +241,7 @@ const IntToStrCase kIntToStrCases[] = {
     {"NegativeNoGrouping", -1234567, "-1234567"},
     {"Int32Max", std::numeric_limits<std::int32_t>::max(), "2147483647"},
     {"Int32Min", std::numeric_limits<std::int32_t>::min(), "-2147483648"},
-    {"BeyondInt32", std::int64_t{1} << 32, "4294967296"},
+    {"BeyondInt32", std::int64_t {1} << 32, "4294967296"},
     {"Int64Max", std::numeric_limits<std::int64_t>::max(), "9223372036854775807"},
     {"Int64Min", std::numeric_limits<std::int64_t>::min(), "-9223372036854775808"},
 };

@@ -27,7 +27,7 @@ std::string Printable(std::string_view text)
         if (byte >= 0x20 && byte < 0x7F && c != '\\') {
             out += c;
         } else {
-            std::array<char, 5> escaped{};
+            std::array<char, 5> escaped {};
             std::snprintf(escaped.data(), escaped.size(), "\\x%02X", byte);
             out += escaped.data();
         }
@@ -46,12 +46,13 @@ std::string InRadix(Uint128 value, unsigned radix, bool upper_case)
     return {reversed.rbegin(), reversed.rend()};
 }
 
-struct Prefix {
+struct Prefix
+{
     std::string_view text;
     unsigned radix;
 };
 
-constexpr std::array<Prefix, 8> kPrefixes{{
+constexpr std::array<Prefix, 8> kPrefixes {{
     {"", 10},
     {"$", 16},
     {"0x", 16},
@@ -61,11 +62,11 @@ constexpr std::array<Prefix, 8> kPrefixes{{
     {"%", 2},
     {"&", 8},
 }};
-constexpr std::array<std::string_view, 3> kSigns{"", "+", "-"};
-constexpr std::array<std::string_view, 4> kBlanks{"", " ", "\t", " \t  "};
-constexpr std::array<std::string_view, 3> kLeadingZeros{"", "0", "00000"};
+constexpr std::array<std::string_view, 3> kSigns {"", "+", "-"};
+constexpr std::array<std::string_view, 4> kBlanks {"", " ", "\t", " \t  "};
+constexpr std::array<std::string_view, 3> kLeadingZeros {"", "0", "00000"};
 
-std::vector<std::string> RandomBytes(std::mt19937_64& random)
+std::vector<std::string> RandomBytes(std::mt19937_64 &random)
 {
     std::vector<std::string> texts;
     std::uniform_int_distribution<std::size_t> length(0, 12);
@@ -80,11 +81,10 @@ std::vector<std::string> RandomBytes(std::mt19937_64& random)
 
 // Random bytes seldom form a number; pieces of numbers put together at random
 // reach the corners of the rules (a sign after a prefix, a prefix alone, ...).
-std::vector<std::string> RandomPieces(std::mt19937_64& random)
+std::vector<std::string> RandomPieces(std::mt19937_64 &random)
 {
-    constexpr std::array<std::string_view, 24> pieces{
-        " ", "\t", "+", "-", "$", "%", "&", "0x", "0X", "x", "X", "0",
-        "0", "1", "7", "8", "9", "a", "F", "f", "G", "e", std::string_view("\0", 1), "\n"};
+    constexpr std::array<std::string_view, 24> pieces {" ", "\t", "+", "-", "$", "%", "&", "0x", "0X", "x",
+        "X", "0", "0", "1", "7", "8", "9", "a", "F", "f", "G", "e", std::string_view("\0", 1), "\n"};
     std::vector<std::string> texts;
     std::uniform_int_distribution<std::size_t> count(1, 10);
     std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
@@ -98,21 +98,22 @@ std::vector<std::string> RandomPieces(std::mt19937_64& random)
     return texts;
 }
 
-std::vector<std::string> RandomDigitStrings(std::mt19937_64& random)
+std::vector<std::string> RandomDigitStrings(std::mt19937_64 &random)
 {
     constexpr std::string_view any_digit = "0123456789abcdefABCDEF";
     std::vector<std::string> texts;
     std::uniform_int_distribution<std::size_t> length(1, 24);
     for (const std::string_view blanks : kBlanks) {
         for (const std::string_view sign : kSigns) {
-            for (const Prefix& prefix : kPrefixes) {
-                const std::string_view own_digits = prefix.radix == 16 ? any_digit : any_digit.substr(0, prefix.radix);
+            for (const Prefix &prefix : kPrefixes) {
+                const std::string_view own_digits
+                    = prefix.radix == 16 ? any_digit : any_digit.substr(0, prefix.radix);
                 for (const std::string_view zeros : kLeadingZeros) {
                     for (int i = 0; i < 40; ++i) {
                         // Every tenth text may hold digits too large for its radix.
                         const std::string_view digits = i % 10 == 0 ? any_digit : own_digits;
                         std::uniform_int_distribution<std::size_t> digit(0, digits.size() - 1);
-                        std::string text{blanks};
+                        std::string text {blanks};
                         text += sign;
                         text += prefix.text;
                         text += zeros;
@@ -130,18 +131,20 @@ std::vector<std::string> RandomDigitStrings(std::mt19937_64& random)
 
 std::vector<std::string> AroundTheLimits()
 {
-    const std::array<Uint128, 6> bases{0, 1, Uint128{1} << 31, Uint128{1} << 32, Uint128{1} << 63, Uint128{1} << 64};
+    const std::array<Uint128, 6> bases {
+        0, 1, Uint128 {1} << 31, Uint128 {1} << 32, Uint128 {1} << 63, Uint128 {1} << 64};
     std::vector<std::string> texts;
     for (const std::string_view sign : kSigns) {
-        for (const Prefix& prefix : kPrefixes) {
+        for (const Prefix &prefix : kPrefixes) {
             for (const Uint128 base : bases) {
                 for (int delta = -2; delta <= 2; ++delta) {
                     if (base < 2 && delta < 0) {
                         continue;
                     }
-                    const Uint128 value = delta < 0 ? base - static_cast<Uint128>(-delta) : base + static_cast<Uint128>(delta);
+                    const Uint128 value = delta < 0 ? base - static_cast<Uint128>(-delta)
+                                                    : base + static_cast<Uint128>(delta);
                     for (const std::string_view zeros : {"", "000"}) {
-                        std::string text{sign};
+                        std::string text {sign};
                         text += prefix.text;
                         text += zeros;
                         text += InRadix(value, prefix.radix, delta % 2 == 0);
@@ -156,12 +159,13 @@ std::vector<std::string> AroundTheLimits()
 
 std::vector<std::string> AroundTheLengthLimit()
 {
-    struct Shape {
+    struct Shape
+    {
         std::string_view head;
         char fill;
         std::string_view tail;
     };
-    constexpr std::array<Shape, 10> shapes{{
+    constexpr std::array<Shape, 10> shapes {{
         {"", ' ', "42"},
         {"", '\t', "-42"},
         {"", '0', "42"},
@@ -174,10 +178,11 @@ std::vector<std::string> AroundTheLengthLimit()
         {"", ' ', "4 "},
     }};
     std::vector<std::string> texts;
-    for (const Shape& shape : shapes) {
+    for (const Shape &shape : shapes) {
         for (std::size_t length = 250; length <= 260; ++length) {
             const std::size_t fill = length - shape.head.size() - shape.tail.size();
-            texts.push_back(std::string{shape.head} + std::string(fill, shape.fill) + std::string{shape.tail});
+            texts.push_back(
+                std::string {shape.head} + std::string(fill, shape.fill) + std::string {shape.tail});
         }
     }
     return texts;
@@ -187,24 +192,25 @@ TEST(StrToIntDifferential, AgreesWithTheModel)
 {
     std::mt19937_64 random(20240611);
     std::vector<std::string> texts;
-    for (const std::vector<std::string>& batch :
-        {RandomBytes(random), RandomPieces(random), RandomDigitStrings(random), AroundTheLimits(), AroundTheLengthLimit()}) {
+    for (const std::vector<std::string> &batch : {RandomBytes(random), RandomPieces(random),
+             RandomDigitStrings(random), AroundTheLimits(), AroundTheLengthLimit()}) {
         texts.insert(texts.end(), batch.begin(), batch.end());
     }
 
     std::size_t accepted = 0;
     int failures = 0;
-    for (const std::string& text : texts) {
+    for (const std::string &text : texts) {
         const std::optional<std::int32_t> expected = strtoint_model::StrToInt(text);
         std::optional<std::int32_t> actual;
         std::string message;
         try {
             actual = StrToInt(text);
-        } catch (const EConvertError& error) {
+        } catch (const EConvertError &error) {
             message = error.what();
         }
         // what() is a C string: a NUL byte in the text ends the message there.
-        const std::string expected_message = expected ? "" : ("\"" + text + "\" is an invalid integer").c_str();
+        const std::string expected_message
+            = expected ? "" : ("\"" + text + "\" is an invalid integer").c_str();
         if (actual != expected || message != expected_message) {
             ADD_FAILURE() << "text \"" << Printable(text) << "\": model "
                           << (expected ? std::to_string(*expected) : "rejects") << ", StrToInt "

@@ -59,8 +59,8 @@ inline std::optional<std::int32_t> StrToInt(std::string_view text)
         return std::nullopt;
     }
 
-    const Uint128 two_to_63 = Uint128{1} << 63;
-    const Uint128 two_to_64 = Uint128{1} << 64;
+    const Uint128 two_to_63 = Uint128 {1} << 63;
+    const Uint128 two_to_64 = Uint128 {1} << 64;
     Uint128 limit = two_to_64 - 1;
     if (radix == 10) {
         limit = minus ? two_to_63 : two_to_63 - 1;
@@ -84,7 +84,7 @@ inline std::optional<std::int32_t> StrToInt(std::string_view text)
         }
     }
 
-    const std::int64_t two_to_32 = std::int64_t{1} << 32;
+    const std::int64_t two_to_32 = std::int64_t {1} << 32;
     const auto magnitude_low = static_cast<std::int64_t>(value % static_cast<Uint128>(two_to_32));
     std::int64_t low = minus ? (two_to_32 - magnitude_low) % two_to_32 : magnitude_low;
     if (low >= two_to_32 / 2) {

@@ -30,29 +30,58 @@ trap cleanup EXIT
 
 fail() {
   echo "FAIL ($case_name): $*"
+  [ -s "$work/openbox.log" ] && sed 's/^/openbox: /' "$work/openbox.log"
+  [ -s "$work/xvfb.log" ] && sed 's/^/Xvfb: /' "$work/xvfb.log"
+  echo "DISPLAY=${DISPLAY:-}"
   [ -n "${DISPLAY:-}" ] && import -window root "$outdir/x11-$case_name-failed.png" 2>/dev/null
   exit 1
 }
 
-# A display of its own, numbered by the server, so that tests may run side by side.
-exec {fd}<> <(:)
-Xvfb -displayfd "$fd" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
+# A display of its own, so that tests may run side by side: a number no
+# other server holds, tried until a server answers on it.
 number=""
-for _ in $(seq 100); do
-  read -r -t 0.1 -u "$fd" number && break
+for attempt in $(seq 10); do
+  candidate=$((100 + (RANDOM + $$ + attempt) % 800))
+  [ -e "/tmp/.X$candidate-lock" ] && continue
+  Xvfb ":$candidate" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  xvfb=$!
+  for _ in $(seq 100); do
+    DISPLAY=":$candidate" xprop -root >/dev/null 2>&1 && break
+    kill -0 "$xvfb" 2>/dev/null || break
+    sleep 0.05
+  done
+  if kill -0 "$xvfb" 2>/dev/null && DISPLAY=":$candidate" xprop -root >/dev/null 2>&1; then
+    pids+=("$xvfb")
+    number=$candidate
+    break
+  fi
+  kill "$xvfb" 2>/dev/null
+  wait "$xvfb" 2>/dev/null
 done
 [ -n "$number" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=:$number
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 export XDG_RUNTIME_DIR=$work
 
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.05
+# Now and then openbox cannot open a display that answers everyone else;
+# it is started again then.
+wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+for _ in 1 2 3; do
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  wm=$!
+  for _ in $(seq 200); do
+    wm_up && break
+    kill -0 "$wm" 2>/dev/null || break
+    sleep 0.05
+  done
+  wm_up && break
+  wait "$wm" 2>/dev/null
 done
+wm_up || fail "the window manager did not start"
+pids+=("$wm")
+# The manager leaves windows that appear while it is still starting up
+# without the focus; give it a moment to finish.
+sleep 0.5
 
 log="$work/debug.log"
 start() {
