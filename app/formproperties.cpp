@@ -64,6 +64,19 @@ private:
     bool selectOnRelease_ = false;
 };
 
+// A text set by the program into an edit that the user is not in shows from
+// its start, as on Windows; Qt would leave the caret at the end and, in a
+// narrow field, scroll the beginning out of sight.
+void ShowTextFromStart(QLineEdit &edit)
+{
+    QObject::connect(&edit, &QLineEdit::textChanged, &edit, [&edit] {
+        Guarded([&] {
+            if (!edit.hasFocus())
+                edit.setCursorPosition(0);
+        });
+    });
+}
+
 void SetFontPixelSize(QWidget &widget, int pixels)
 {
     QFont font = widget.font();
@@ -120,8 +133,11 @@ void ApplyControlProperties(TForm &form, QWidget &widget)
         SetFontPixelSize(widget, pixels.toInt());
     if (widget.property("autoSize").toBool())
         AutoSize(widget);
-    if (auto *edit = qobject_cast<QLineEdit *>(&widget); edit && edit->property("autoSelect").toBool())
-        new AutoSelect(*edit);
+    if (auto *edit = qobject_cast<QLineEdit *>(&widget)) {
+        ShowTextFromStart(*edit);
+        if (edit->property("autoSelect").toBool())
+            new AutoSelect(*edit);
+    }
     if (auto *button = qobject_cast<QAbstractButton *>(&widget)) {
         if (const QVariant handler = button->property("onClick"); handler.isValid())
             BindClick(form, *button, handler.toByteArray());

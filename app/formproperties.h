@@ -18,5 +18,7 @@ class TForm;
 //                                          window, or ends a modal dialog
 //                   modalResult    int     the result a modal dialog ends with
 //
+// Every edit also shows a text that the program sets into it from its start.
+//
 // Throws EResNotFound when a named handler does not exist.
 void ApplyFormProperties(TForm &form);

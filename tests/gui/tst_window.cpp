@@ -39,6 +39,7 @@ private slots:
     void trafficLight_data();
     void trafficLight();
     void trafficLightSameResultWhenPressedAgain();
+    void resultShowsFromItsStart();
 
     void numberRows_data();
     void numberRows();
@@ -301,6 +302,16 @@ void WindowTest::trafficLight()
     QCOMPARE(read(w(), "e_ampel"), colour);
     click(control(w(), "b_ampel"));
     QCOMPARE(read(w(), "e_ampel_aus"), event);
+}
+
+void WindowTest::resultShowsFromItsStart()
+{
+    // "Kreuzung räumen" is wider than its field: the start stays in sight.
+    typeInto(w(), "e_ampel", QStringLiteral("gelb"));
+    click(control(w(), "b_ampel"));
+    auto *output = control<QLineEdit>(w(), "e_ampel_aus");
+    QCOMPARE(output->text(), QStringLiteral("Kreuzung räumen"));
+    QCOMPARE(output->cursorPosition(), 0);
 }
 
 void WindowTest::trafficLightSameResultWhenPressedAgain()
