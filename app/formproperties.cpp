@@ -64,14 +64,14 @@ private:
     bool selectOnRelease_ = false;
 };
 
-// A text set by the program into an edit that the user is not in shows from
-// its start, as on Windows; Qt would leave the caret at the end and, in a
+// A text that the program sets into an edit shows from its start, as on
+// Windows; Qt would leave the caret at the end and, in a
 // narrow field, scroll the beginning out of sight.
 void ShowTextFromStart(QLineEdit &edit)
 {
     QObject::connect(&edit, &QLineEdit::textChanged, &edit, [&edit] {
         Guarded([&] {
-            if (!edit.hasFocus())
+            if (!edit.isModified()) // set by the program, not typed
                 edit.setCursorPosition(0);
         });
     });
