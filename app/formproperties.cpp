@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QFile>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QMetaMethod>
@@ -110,11 +111,29 @@ void BindClick(TForm &form, QAbstractButton &button, const QByteArray &handler)
     });
 }
 
+// The toolkit's own close glyph, as its common style draws it. Asking the
+// style for it would first search the desktop's icon theme, which costs a
+// fifth of the program's start-up; where Qt keeps its images elsewhere, the
+// style is asked after all.
+QIcon StockCloseIcon(const QWidget &button)
+{
+    QIcon icon;
+    for (int size : {16, 32, 128}) {
+        const QString file
+            = QStringLiteral(":/qt-project.org/styles/commonstyle/images/standardbutton-close-%1.png")
+                  .arg(size);
+        if (QFile::exists(file))
+            icon.addFile(file, QSize(size, size));
+    }
+    return icon.isNull() ? button.style()->standardIcon(QStyle::SP_DialogCloseButton, nullptr, &button)
+                         : icon;
+}
+
 void MakeCloseButton(QAbstractButton &button, int modalResult)
 {
     // The toolkit's own stock caption and glyph for closing.
     button.setText(QCoreApplication::translate("QPlatformTheme", "&Close"));
-    button.setIcon(button.style()->standardIcon(QStyle::SP_DialogCloseButton, nullptr, &button));
+    button.setIcon(StockCloseIcon(button));
     QObject::connect(&button, &QAbstractButton::clicked, &button, [&button, modalResult] {
         Guarded([&] {
             QWidget *window = button.window();

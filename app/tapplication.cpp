@@ -73,9 +73,10 @@ void TApplication::Initialize()
     }
     app_ = std::make_unique<QApplication>(argc_, argv_);
 
-    // The images are read only when a size is first asked for.
+    // The sizes a title bar and a task bar show; the desktop finds the larger
+    // ones among the installed icons.
     QIcon icon;
-    for (int size : {16, 32, 48, 64, 128, 256})
+    for (int size : {16, 32, 48, 64})
         icon.addFile(QStringLiteral(":/appicon/%1.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
     // Where the desktop takes the icon from the program's desktop entry.

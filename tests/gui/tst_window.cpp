@@ -74,7 +74,7 @@ void WindowTest::windowPlaceAndCaption()
     QCOMPARE(w().geometry(), QRect(471, 159, 592, 418)); // the client area, frame outside
     QCOMPARE(w().objectName(), QStringLiteral("f_zorbelinge"));
     const QList<QSize> sizes = w().windowIcon().availableSizes();
-    for (int side : {16, 32, 48, 64, 128, 256})
+    for (int side : {16, 32, 48, 64})
         QVERIFY2(sizes.contains(QSize(side, side)), qPrintable(QString::number(side)));
 }
 

@@ -39,6 +39,16 @@ constexpr std::array<Picture, 6> pictures {{
     {256, true},
 }};
 
+// The window carries the sizes a title bar and a task bar show; the larger
+// ones reach the desktop through the installed icons instead, so that the
+// program does not decode and send them to the window system at every start.
+constexpr std::array<Picture, 4> windowPictures {{
+    {16, false},
+    {32, false},
+    {48, false},
+    {64, false},
+}};
+
 constexpr qsizetype dirHeaderBytes = 6;
 constexpr qsizetype dirEntryBytes = 16;
 constexpr qsizetype bitmapInfoHeaderBytes = 40;
@@ -267,10 +277,10 @@ TEST_P(AppIconResource, IsTheStoredPng)
         << ":/appicon/" << size << ".png holds another picture";
 }
 
-TEST(AppIconResources, HoldNothingButTheSixSizes)
+TEST(AppIconResources, HoldNothingButTheWindowSizes)
 {
     QStringList expected;
-    for (const Picture &p : pictures)
+    for (const Picture &p : windowPictures)
         expected << QStringLiteral("%1.png").arg(p.size);
     expected.sort();
     QStringList present = QDir(QStringLiteral(":/appicon")).entryList(QDir::Files);
@@ -284,6 +294,6 @@ std::string sizeName(const testing::TestParamInfo<Picture> &info)
 }
 
 INSTANTIATE_TEST_SUITE_P(EachSize, IcoPicture, testing::ValuesIn(pictures), sizeName);
-INSTANTIATE_TEST_SUITE_P(EachSize, AppIconResource, testing::ValuesIn(pictures), sizeName);
+INSTANTIATE_TEST_SUITE_P(EachSize, AppIconResource, testing::ValuesIn(windowPictures), sizeName);
 
 } // namespace
