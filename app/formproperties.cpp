@@ -118,7 +118,7 @@ void BindClick(TForm &form, QAbstractButton &button, const QByteArray &handler)
 QIcon StockCloseIcon(const QWidget &button)
 {
     QIcon icon;
-    for (int size : {16, 32, 128}) {
+    for (int size : {16, 32}) {
         const QString file
             = QStringLiteral(":/qt-project.org/styles/commonstyle/images/standardbutton-close-%1.png")
                   .arg(size);
