@@ -33,10 +33,10 @@ bool DisplayMissing()
 {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && !defined(Q_OS_ANDROID)
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    const bool x11 = platform.isEmpty() || platform.startsWith("xcb");
-    const bool wayland = platform.isEmpty() || platform.startsWith("wayland");
-    return (platform.isEmpty() || x11) && !(x11 && qEnvironmentVariableIsSet("DISPLAY"))
-        && !(wayland && qEnvironmentVariableIsSet("WAYLAND_DISPLAY"));
+    if (!platform.isEmpty() && !platform.startsWith("xcb"))
+        return false; // another platform, which speaks for itself
+    return !qEnvironmentVariableIsSet("DISPLAY")
+           && !(platform.isEmpty() && qEnvironmentVariableIsSet("WAYLAND_DISPLAY"));
 #else
     return false;
 #endif
