@@ -20,7 +20,7 @@ std::vector<std::string> ArgumentsOf(int argc, char **argv)
 }
 
 // The executable's name without directory and extension, from the command
-// line: it is needed before the toolkit is up.
+// line: the log needs it before the toolkit is up.
 std::string ExecutableNameOf(int argc, char **argv)
 {
     if (argc < 1 || !argv[0])
@@ -36,7 +36,7 @@ bool DisplayMissing()
     if (!platform.isEmpty() && !platform.startsWith("xcb"))
         return false; // another platform, which speaks for itself
     return !qEnvironmentVariableIsSet("DISPLAY")
-           && !(platform.isEmpty() && qEnvironmentVariableIsSet("WAYLAND_DISPLAY"));
+        && !(platform.isEmpty() && qEnvironmentVariableIsSet("WAYLAND_DISPLAY"));
 #else
     return false;
 #endif
@@ -45,7 +45,7 @@ bool DisplayMissing()
 } // namespace
 
 TApplication::TApplication(int &argc, char **argv)
-    : argc_(argc), argv_(argv), debugLog_(ArgumentsOf(argc, argv), ExecutableNameOf(argc, argv))
+    : argc_(argc), argv_(argv), name_(ExecutableNameOf(argc, argv)), debugLog_(ArgumentsOf(argc, argv), name_)
 {
     Application = this;
 }
@@ -68,7 +68,7 @@ void TApplication::Initialize()
         std::fprintf(stderr,
             "%s: no display to show the window on; start it from a desktop session "
             "(or set DISPLAY, e.g. run it under xvfb-run)\n",
-            ExecutableNameOf(argc_, argv_).c_str());
+            name_.c_str());
         std::exit(EXIT_FAILURE);
     }
     app_ = std::make_unique<QApplication>(argc_, argv_);
@@ -92,8 +92,7 @@ void TApplication::AddForm(std::unique_ptr<TForm> form)
 
 void TApplication::StartupFailed(const std::exception &e)
 {
-    const std::string name = ExecutableNameOf(argc_, argv_);
-    std::fprintf(stderr, "%s: cannot start: %s\n", name.c_str(), e.what());
+    std::fprintf(stderr, "%s: cannot start: %s\n", name_.c_str(), e.what());
     debugLog_.WriteLine(std::string("TApplication.CreateForm ") + e.what());
     debugLog_.Close();
     std::exit(EXIT_FAILURE);
@@ -109,7 +108,7 @@ void TApplication::Run()
 
 QString TApplication::Title() const
 {
-    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    return QString::fromLocal8Bit(name_);
 }
 
 QString TApplication::ExceptionDialogText(const QString &message)

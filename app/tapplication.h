@@ -73,6 +73,7 @@ private:
 
     int &argc_;
     char **argv_;
+    std::string name_;
     TDebugLog debugLog_;
     std::unique_ptr<QApplication> app_;
     std::vector<std::unique_ptr<TForm>> forms_;
