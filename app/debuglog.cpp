@@ -1,6 +1,5 @@
 #include "debuglog.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QString>
 

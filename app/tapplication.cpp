@@ -42,6 +42,17 @@ bool DisplayMissing()
 #endif
 }
 
+// The message, closed with a period, and what the two buttons do.
+QString ExceptionDialogText(const QString &message)
+{
+    QString text = message;
+    if (!text.isEmpty() && !text.endsWith(u'.'))
+        text += u'.';
+    return text
+        + QStringLiteral("\r\n\r\nPress OK to ignore and risk data corruption.\r\n"
+                         "Press Cancel to kill the program.");
+}
+
 } // namespace
 
 TApplication::TApplication(int &argc, char **argv)
@@ -109,16 +120,6 @@ void TApplication::Run()
 QString TApplication::Title() const
 {
     return QString::fromLocal8Bit(name_);
-}
-
-QString TApplication::ExceptionDialogText(const QString &message)
-{
-    QString text = message;
-    if (!text.isEmpty() && !text.endsWith(u'.'))
-        text += u'.';
-    return text
-        + QStringLiteral("\r\n\r\nPress OK to ignore and risk data corruption.\r\n"
-                         "Press Cancel to kill the program.");
 }
 
 void TApplication::HandleException(const std::exception &e)

@@ -62,9 +62,6 @@ public:
 
     TDebugLog &DebugLog() { return debugLog_; }
 
-    // The dialog text for an exception message, as ShowException shows it.
-    static QString ExceptionDialogText(const QString &message);
-
 private:
     void AddForm(std::unique_ptr<TForm> form);
     [[noreturn]] void StartupFailed(const std::exception &e);
