@@ -1,3 +1,7 @@
+// The generated form first: its setupUi names its parameter after the window
+// object, which would otherwise shadow the global of that name.
+#include "ui_uzorbelinge.h"
+
 #include "uzorbelinge.h"
 
 #include <cstddef>
@@ -77,17 +81,20 @@ std::string Ampelereignis(const std::string &F)
 
 Tf_zorbelinge::Tf_zorbelinge(QWidget *parent) : TForm(parent) { }
 
+Tf_zorbelinge::~Tf_zorbelinge() = default;
+
 bool Tf_zorbelinge::LoadFormResource()
 {
-    setupUi(this);
+    ui = std::make_unique<Ui::Tf_zorbelinge>();
+    ui->setupUi(this);
     return true;
 }
 
 void Tf_zorbelinge::b_ampelClick(QObject *)
 {
-    const std::string Farbe = ShortString(e_ampel->text().toStdString());
+    const std::string Farbe = ShortString(ui->e_ampel->text().toStdString());
     const std::string Ereignis = ShortString(Ampelereignis(Farbe));
-    e_ampel_aus->setText(QString::fromStdString(Ereignis));
+    ui->e_ampel_aus->setText(QString::fromStdString(Ereignis));
 }
 
 // The number rows: a text that is not a number throws from StrToInt, so the
@@ -95,21 +102,21 @@ void Tf_zorbelinge::b_ampelClick(QObject *)
 
 void Tf_zorbelinge::b_fakultaetClick(QObject *)
 {
-    const std::int64_t N = StrToInt(e_fakult->text().toStdString());
+    const std::int64_t N = StrToInt(ui->e_fakult->text().toStdString());
     const std::int64_t FA = Fakultaet(N);
-    e_fakult_aus->setText(QString::fromStdString(IntToStr(FA)));
+    ui->e_fakult_aus->setText(QString::fromStdString(IntToStr(FA)));
 }
 
 void Tf_zorbelinge::b_fiboClick(QObject *)
 {
-    const std::int64_t N = StrToInt(e_fibo->text().toStdString());
+    const std::int64_t N = StrToInt(ui->e_fibo->text().toStdString());
     const std::int64_t FIB = Fibonacci(N);
-    e_fibo_aus->setText(QString::fromStdString(IntToStr(FIB)));
+    ui->e_fibo_aus->setText(QString::fromStdString(IntToStr(FIB)));
 }
 
 void Tf_zorbelinge::b_summenClick(QObject *)
 {
-    const std::int32_t N = StrToInt(e_summe->text().toStdString());
+    const std::int32_t N = StrToInt(ui->e_summe->text().toStdString());
     const std::int32_t PS = Partialsumme(N);
-    e_summe_aus->setText(QString::fromStdString(IntToStr(PS)));
+    ui->e_summe_aus->setText(QString::fromStdString(IntToStr(PS)));
 }

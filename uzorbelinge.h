@@ -1,17 +1,23 @@
 #pragma once
 
-#include "tform.h"
-#include "ui_uzorbelinge.h"
+#include <memory>
+
+#include "app/tform.h"
+
+namespace Ui {
+class Tf_zorbelinge;
+}
 
 // The one window: four rows, each an input, a button and an output. The
-// controls come from its form description; the class adds the four click
-// handlers and keeps no state besides its controls.
-class Tf_zorbelinge : public TForm, public Ui::Tf_zorbelinge
+// controls come from its form description, which the class holds; the class
+// adds the four click handlers and keeps no state besides its controls.
+class Tf_zorbelinge : public TForm
 {
     Q_OBJECT
 
 public:
     explicit Tf_zorbelinge(QWidget *parent = nullptr);
+    ~Tf_zorbelinge() override;
 
 public slots:
     void b_ampelClick(QObject *Sender);
@@ -21,6 +27,9 @@ public slots:
 
 protected:
     bool LoadFormResource() override;
+
+private:
+    std::unique_ptr<Ui::Tf_zorbelinge> ui;
 };
 
 extern Tf_zorbelinge *f_zorbelinge;

@@ -1,24 +1,134 @@
-#include "debuglog.h"
+#include "app/debuglog.h"
 
-#include <QFileInfo>
-#include <QString>
-
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 
-#if defined(__GLIBC__)
-#include <cxxabi.h>
-#include <dlfcn.h>
-#include <execinfo.h>
-#endif
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr std::string_view kArgumentPrefix = "--debug-log=";
 
+// Entries waiting for a file that takes nothing (a FIFO nobody reads) are
+// kept up to this many bytes; beyond that they are lost.
+constexpr std::size_t kMaxQueuedBytes = 64 * 1024 * 1024;
+
+// How long the end of the program waits for entries still being written.
+constexpr int kCloseMilliseconds = 1000;
+
 } // namespace
+
+struct TDebugLog::Writer
+{
+    std::string program;
+    std::string fileName; // empty: standard output
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::string> queue;
+    std::size_t queuedBytes = 0;
+    bool busy = false; // an entry has left the queue but is not written yet
+    bool closing = false;
+    std::atomic<bool> lossReported = false;
+    std::thread thread;
+
+    int fd = -1;
+
+    void Run();
+    void Open();
+    void Put(const std::string &entry);
+    void Lost(const char *why);
+};
+
+void TDebugLog::Writer::Run()
+{
+    // A reader that went away turns the write into an error (EPIPE) here, and
+    // does not end the process: SIGPIPE goes to the thread that wrote, and
+    // this thread never takes it.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+
+    std::unique_lock lock(mutex);
+    for (;;) {
+        changed.wait(lock, [this] { return !queue.empty() || closing; });
+        if (queue.empty())
+            return;
+        std::string entry = std::move(queue.front());
+        queue.pop_front();
+        queuedBytes -= entry.size();
+        busy = true;
+        lock.unlock();
+        if (fd < 0)
+            Open(); // may wait for a FIFO's reader: only this thread waits
+        Put(entry);
+        lock.lock();
+        busy = false;
+        changed.notify_all();
+    }
+}
+
+void TDebugLog::Writer::Open()
+{
+    if (!fileName.empty()) {
+        do
+            fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+        while (fd < 0 && errno == EINTR);
+        if (fd >= 0)
+            return;
+        std::fprintf(stderr, "%s: cannot open the debug log %s: %s; writing it to standard output\n",
+            program.c_str(), fileName.c_str(), std::strerror(errno));
+    }
+    fd = STDOUT_FILENO;
+}
+
+void TDebugLog::Writer::Put(const std::string &entry)
+{
+    const char *data = entry.data();
+    std::size_t left = entry.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written >= 0) {
+            data += written;
+            left -= static_cast<std::size_t>(written);
+            continue;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            // Someone made the descriptor non-blocking; wait here for room.
+            pollfd ready {fd, POLLOUT, 0};
+            if (::poll(&ready, 1, -1) >= 0 || errno == EINTR)
+                continue;
+        }
+        Lost(std::strerror(errno));
+        return;
+    }
+}
+
+void TDebugLog::Writer::Lost(const char *why)
+{
+    if (lossReported.exchange(true))
+        return;
+    std::fprintf(stderr, "%s: entries of the debug log %s are lost: %s\n", program.c_str(),
+        fileName.empty() ? "(standard output)" : fileName.c_str(), why);
+}
 
 TDebugLog::TDebugLog(std::vector<std::string> arguments, std::string executableName)
     : arguments_(std::move(arguments)), executableName_(std::move(executableName))
@@ -31,94 +141,112 @@ TDebugLog::~TDebugLog()
 
 std::string TDebugLog::FileName() const
 {
-    std::string name;
-    bool named = false;
+    const std::string *named = nullptr;
     // arguments_[0] is the program itself, never a switch.
     for (std::size_t i = arguments_.size(); i-- > 1;) {
         if (std::string_view(arguments_[i]).starts_with(kArgumentPrefix)) {
-            name = arguments_[i].substr(kArgumentPrefix.size());
-            named = true;
+            named = &arguments_[i];
             break;
         }
     }
-    if (!named) {
+    std::string name;
+    if (named) {
+        name = named->substr(kArgumentPrefix.size());
+    } else {
         const std::string variable = executableName_ + "_debuglog";
         if (const char *value = std::getenv(variable.c_str()))
             name = value;
     }
     if (name.empty())
         return {};
-    return QFileInfo(QString::fromLocal8Bit(name)).absoluteFilePath().toLocal8Bit().toStdString();
+    // Paths are bytes here: a name that is no valid text stays as it is.
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(name, error);
+    return error ? name : full.lexically_normal().string();
 }
 
-FILE *TDebugLog::Stream()
+void TDebugLog::Write(std::string entry)
 {
-    if (!opened_) {
-        opened_ = true;
-        const std::string name = FileName();
-        if (!name.empty()) {
-            file_ = std::fopen(name.c_str(), "a");
-            if (!file_) {
-                std::fprintf(stderr, "%s: cannot open the debug log %s: %s; writing it to standard output\n",
-                    executableName_.c_str(), name.c_str(), std::strerror(errno));
-            }
-        }
+    if (!writer_) {
+        writer_ = std::make_shared<Writer>();
+        writer_->program = executableName_;
+        writer_->fileName = FileName();
+        writer_->thread = std::thread([writer = writer_] { writer->Run(); });
     }
-    return file_ ? file_ : stdout;
+    Writer &w = *writer_;
+    const std::lock_guard lock(w.mutex);
+    if (w.closing)
+        return;
+    if (w.queuedBytes + entry.size() > kMaxQueuedBytes) {
+        w.Lost("the file takes nothing");
+        return;
+    }
+    w.queuedBytes += entry.size();
+    w.queue.push_back(std::move(entry));
+    w.changed.notify_all();
 }
 
-void TDebugLog::WriteLine(std::string_view line)
+bool TDebugLog::WaitWritten(int milliseconds)
 {
-    FILE *out = Stream();
-    std::fwrite(line.data(), 1, line.size(), out);
-    std::fputc('\n', out);
-}
-
-void TDebugLog::Flush()
-{
-    std::fflush(Stream());
+    if (!writer_)
+        return true;
+    Writer &w = *writer_;
+    std::unique_lock lock(w.mutex);
+    return w.changed.wait_for(
+        lock, std::chrono::milliseconds(milliseconds), [&w] { return w.queue.empty() && !w.busy; });
 }
 
 void TDebugLog::Close()
 {
-    if (file_) {
-        std::fclose(file_);
-        file_ = nullptr;
-    } else if (opened_) {
-        std::fflush(stdout);
+    if (!writer_)
+        return;
+    const bool written = WaitWritten(kCloseMilliseconds);
+    Writer &w = *writer_;
+    std::size_t unwritten = 0;
+    {
+        const std::lock_guard lock(w.mutex);
+        w.closing = true;
+        unwritten = w.queue.size() + (w.busy ? 1 : 0);
+        w.changed.notify_all();
     }
+    if (written) {
+        w.thread.join();
+        if (w.fd > STDERR_FILENO)
+            ::close(w.fd);
+    } else {
+        // The writer is stuck in the system (a FIFO nobody opens for reading):
+        // leave it to the end of the process, which takes it down.
+        std::fprintf(stderr, "%s: %zu entries of the debug log %s were not written\n", executableName_.c_str(),
+            unwritten, w.fileName.empty() ? "(standard output)" : w.fileName.c_str());
+        w.thread.detach();
+    }
+    writer_.reset();
 }
 
-std::string BackTrace()
+std::string EscapeControls(std::string_view text)
 {
-#if defined(__GLIBC__)
-    void *frames[64];
-    const int count = ::backtrace(frames, 64);
-    std::string trace = "  Stack trace:\n";
-    // Frame 0 is this function.
-    for (int i = 1; i < count; ++i) {
-        char line[64];
-        std::snprintf(line, sizeof line, "  #%-2d %p ", i - 1, frames[i]);
-        trace += line;
-        Dl_info info {};
-        if (::dladdr(frames[i], &info) && info.dli_sname) {
-            int status = 0;
-            char *demangled = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
-            trace += status == 0 && demangled ? demangled : info.dli_sname;
-            std::free(demangled);
+    std::string line;
+    line.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        char escaped[8];
+        if (c == '\n') {
+            line += "\\n";
+        } else if (c == '\r') {
+            line += "\\r";
+        } else if (c == '\t') {
+            line += "\\t";
+        } else if (c < 0x20 || c == 0x7f) {
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            line += escaped;
+        } else if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80
+            && static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
+            // The C1 controls U+0080 to U+009F, which some terminals obey.
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(text[++i]));
+            line += escaped;
         } else {
-            trace += "??";
+            line += static_cast<char>(c);
         }
-        if (info.dli_fname) {
-            trace += " in ";
-            trace += info.dli_fname;
-        }
-        trace += '\n';
     }
-    if (!trace.empty())
-        trace.pop_back();
-    return trace;
-#else
-    return "  (no stack trace on this system)";
-#endif
+    return line;
 }

@@ -1,15 +1,20 @@
 #pragma once
 
-#include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 // The toolkit's debug log. Its file is named by the last argument that
 // begins with "--debug-log=", else by the environment variable named after
-// the executable with "_debuglog" behind it; without either, lines go to
-// standard output. The file is opened on the first line written, appended to
-// and created when missing.
+// the executable with "_debuglog" behind it; without either, entries go to
+// standard output. The file is appended to, and created when missing.
+//
+// The log must never stop the program: entries are written by a thread of
+// their own, so that a file that blocks (a FIFO nobody reads, a full pipe, a
+// slow disk) never holds up the window, and a write that fails (a full disk,
+// a closed pipe) costs the entry, not the program. The first entry lost says
+// so on standard error, once.
 class TDebugLog
 {
 public:
@@ -18,22 +23,31 @@ public:
     TDebugLog(const TDebugLog &) = delete;
     TDebugLog &operator=(const TDebugLog &) = delete;
 
-    // The full path of the log file, or empty for standard output.
-    std::string FileName() const;
+    // The full path of the log file, byte for byte as given, or empty for
+    // standard output.
+    [[nodiscard]] std::string FileName() const;
 
-    void WriteLine(std::string_view line);
-    void Flush();
+    // Queues one entry (a line, and a back trace if there is one) to be written
+    // with one write, so that entries of processes sharing a file never mix.
+    // Never blocks.
+    void Write(std::string entry);
+
+    // Waits until every entry queued so far is written or lost, or until the
+    // deadline in milliseconds passes; true when none is left.
+    bool WaitWritten(int milliseconds);
+
+    // Gives the entries still queued a short time to be written, then stops
+    // the writer; whatever is still queued then is reported lost.
     void Close();
 
-private:
-    FILE *Stream();
+    struct Writer;
 
+private:
     std::vector<std::string> arguments_;
     std::string executableName_;
-    FILE *file_ = nullptr;
-    bool opened_ = false;
+    std::shared_ptr<Writer> writer_;
 };
 
-// A back trace of the calling thread's stack, one frame a line, with
-// function names where the system can tell them.
-std::string BackTrace();
+// The message as one line of the log: control characters in a visible
+// escaped form (\n, \t, \x1b, ...), every other byte as it is.
+[[nodiscard]] std::string EscapeControls(std::string_view text);

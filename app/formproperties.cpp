@@ -1,16 +1,18 @@
-#include "formproperties.h"
+#include "app/formproperties.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMetaMethod>
+#include <QScreen>
 #include <QStyle>
+#include <QWindow>
 
-#include "guard.h"
-#include "tform.h"
+#include "app/guard.h"
 
 namespace {
 
@@ -93,7 +95,7 @@ void AutoSize(QWidget &widget)
         widget.resize(widget.sizeHint());
 }
 
-void BindClick(TForm &form, QAbstractButton &button, const QByteArray &handler)
+void BindClick(QWidget &form, QAbstractButton &button, const QByteArray &handler)
 {
     const int index = form.metaObject()->indexOfMethod(handler + "(QObject*)");
     if (index < 0 || form.metaObject()->method(index).access() != QMetaMethod::Public) {
@@ -146,7 +148,7 @@ void MakeCloseButton(QAbstractButton &button, int modalResult)
     });
 }
 
-void ApplyControlProperties(TForm &form, QWidget &widget)
+void ApplyControlProperties(QWidget &form, QWidget &widget)
 {
     if (const QVariant pixels = widget.property("fontPixelSize"); pixels.isValid())
         SetFontPixelSize(widget, pixels.toInt());
@@ -165,12 +167,81 @@ void ApplyControlProperties(TForm &form, QWidget &widget)
     }
 }
 
+// The window's place moved, where needed, just enough that the whole of it,
+// frame included, lies in the screen's available area; where it cannot fit,
+// its top left corner is on the screen.
+QRect Fitted(const QRect &client, const QMargins &frame, const QRect &available)
+{
+    const QRect outer = client.marginsAdded(frame);
+    QPoint shift;
+    if (outer.right() > available.right())
+        shift.rx() = available.right() - outer.right();
+    if (outer.left() + shift.x() < available.left())
+        shift.rx() = available.left() - outer.left();
+    if (outer.bottom() > available.bottom())
+        shift.ry() = available.bottom() - outer.bottom();
+    if (outer.top() + shift.y() < available.top())
+        shift.ry() = available.top() - outer.top();
+    return client.translated(shift);
+}
+
+// More than any window frame takes on a side: a window this far inside the
+// available area fits whatever frame the window manager gives it.
+constexpr int kFrameAllowance = 64;
+
+// The frame is the window manager's and known only once the window is on the
+// screen; where it may push the window over an edge, the place is checked
+// again then.
+class KeepOnScreen final : public QObject
+{
+public:
+    KeepOnScreen(QWidget &form, QRect available) : QObject(&form), form_(form), available_(available)
+    {
+        form.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            Guarded([&] {
+                const QRect client = form_.geometry();
+                const QRect frame = form_.frameGeometry();
+                const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
+                    frame.right() - client.right(), frame.bottom() - client.bottom());
+                const QRect fitted = Fitted(client, margins, available_);
+                if (fitted != client)
+                    form_.setGeometry(fitted);
+            });
+            deleteLater();
+            form_.removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    QWidget &form_;
+    QRect available_;
+};
+
+void PlaceOnScreen(QWidget &form, QPoint clientPos)
+{
+    const QRect client(clientPos, form.size());
+    const QScreen *screen = QGuiApplication::screenAt(clientPos);
+    if (!screen)
+        screen = form.screen();
+    const QRect available = screen->availableGeometry();
+    form.setGeometry(Fitted(client, {}, available));
+    const QMargins allowance(kFrameAllowance, kFrameAllowance, kFrameAllowance, kFrameAllowance);
+    if (!available.contains(client.marginsAdded(allowance)))
+        new KeepOnScreen(form, available);
+}
+
 } // namespace
 
-void ApplyFormProperties(TForm &form)
+void ApplyFormProperties(QWidget &form)
 {
     if (const QVariant pos = form.property("clientPos"); pos.isValid())
-        form.setGeometry(QRect(pos.toPoint(), form.size()));
+        PlaceOnScreen(form, pos.toPoint());
     ApplyControlProperties(form, form);
     const QList<QWidget *> controls = form.findChildren<QWidget *>();
     for (QWidget *control : controls)

@@ -1,11 +1,24 @@
 #pragma once
 
-class TForm;
+#include "support/exception.h"
+
+class QWidget;
+
+// Raised when a window class has no stored form description, or when the
+// description names something the class lacks.
+class EResNotFound : public Exception
+{
+public:
+    using Exception::Exception;
+};
 
 // Gives a window built from its form description what the description format
 // cannot say by itself. The description carries these as dynamic properties:
 //
-//   on the window   clientPos      QPoint  screen position of the client area
+//   on the window   clientPos      QPoint  screen position of the client area,
+//                                          moved only as far as it takes to
+//                                          keep the whole window on a small
+//                                          screen
 //   on any control  fontPixelSize  int     character height of its font in pixels
 //                   autoSize       bool    labels take their text's size, edits
 //                                          their font's height (width stays)
@@ -21,4 +34,4 @@ class TForm;
 // Every edit also shows a text that the program sets into it from its start.
 //
 // Throws EResNotFound when a named handler does not exist.
-void ApplyFormProperties(TForm &form);
+void ApplyFormProperties(QWidget &form);

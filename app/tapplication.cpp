@@ -1,64 +1,84 @@
-#include "tapplication.h"
+#include "app/tapplication.h"
 
 #include <QApplication>
-#include <QFileInfo>
+#include <QDir>
 #include <QIcon>
-#include <QMessageBox>
-#include <QPushButton>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <utility>
 
-bool RequireDerivedFormResource = false;
+#include "app/backtrace.h"
+#include "app/exceptiondialog.h"
+#include "support/exception.h"
+
 TApplication *Application = nullptr;
 
 namespace {
-
-std::vector<std::string> ArgumentsOf(int argc, char **argv)
-{
-    return {argv, argv + argc};
-}
 
 // The executable's name without directory and extension, from the command
 // line: the log needs it before the toolkit is up.
 std::string ExecutableNameOf(int argc, char **argv)
 {
-    if (argc < 1 || !argv[0])
+    if (argc < 1 || !argv[0] || !*argv[0])
         return "zorbelinge";
-    return QFileInfo(QString::fromLocal8Bit(argv[0])).completeBaseName().toLocal8Bit().toStdString();
+    return std::filesystem::path(argv[0]).stem().string();
 }
 
-// Without a display the toolkit would abort with a trace; say it plainly.
-bool DisplayMissing()
+// The whole message of an exception. The program's own exceptions may hold
+// NUL bytes, which would end what() early.
+std::string MessageOf(const std::exception &e)
 {
-#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && !defined(Q_OS_ANDROID)
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (!platform.isEmpty() && !platform.startsWith("xcb"))
-        return false; // another platform, which speaks for itself
-    return !qEnvironmentVariableIsSet("DISPLAY")
-        && !(platform.isEmpty() && qEnvironmentVariableIsSet("WAYLAND_DISPLAY"));
-#else
-    return false;
-#endif
+    if (const auto *own = dynamic_cast<const Exception *>(&e))
+        return own->Message();
+    return e.what();
 }
 
-// The message, closed with a period, and what the two buttons do.
-QString ExceptionDialogText(const QString &message)
+// While the toolkit comes up, its messages are held back: where it cannot
+// reach the window system it would abort with a trace and a page of advice;
+// the program says so in one line instead and ends with exit code 1.
+struct StartupMessages
 {
-    QString text = message;
-    if (!text.isEmpty() && !text.endsWith(u'.'))
-        text += u'.';
-    return text
-        + QStringLiteral("\r\n\r\nPress OK to ignore and risk data corruption.\r\n"
-                         "Press Cancel to kill the program.");
-}
+    struct Held
+    {
+        QtMsgType type;
+        QByteArray category;
+        QString text;
+    };
+
+    static inline const char *program = "zorbelinge";
+    static inline std::vector<Held> *held = nullptr;
+
+    static void Handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (type == QtFatalMsg) {
+            if (text.contains(QLatin1String("platform plugin"))) {
+                QByteArray where = qgetenv("DISPLAY");
+                if (where.isEmpty())
+                    where = qgetenv("WAYLAND_DISPLAY");
+                std::fprintf(stderr,
+                    "%s: no display to show the window on%s%s; start it from a desktop session "
+                    "(or set DISPLAY, e.g. run it under xvfb-run)\n",
+                    program, where.isEmpty() ? "" : ": cannot connect to ", where.constData());
+            } else {
+                std::fprintf(stderr, "%s: cannot start: %s\n", program,
+                    qPrintable(text.section(u'\n', 0, 0)));
+            }
+            std::fflush(stderr);
+            std::_Exit(EXIT_FAILURE);
+        }
+        held->push_back({type, context.category, text});
+    }
+};
 
 } // namespace
 
 TApplication::TApplication(int &argc, char **argv)
-    : argc_(argc), argv_(argv), name_(ExecutableNameOf(argc, argv)), debugLog_(ArgumentsOf(argc, argv), name_)
+    : argc_(argc), argv_(argv), name_(ExecutableNameOf(argc, argv)), debugLog_({argv, argv + argc}, name_)
 {
     Application = this;
+    SetExceptionHandler(this);
 }
 
 TApplication::~TApplication()
@@ -70,25 +90,33 @@ TApplication::~TApplication()
         app_->removeEventFilter(this);
     app_.reset();
     debugLog_.Close();
+    SetExceptionHandler(nullptr);
     Application = nullptr;
 }
 
 void TApplication::Initialize()
 {
-    if (DisplayMissing()) {
-        std::fprintf(stderr,
-            "%s: no display to show the window on; start it from a desktop session "
-            "(or set DISPLAY, e.g. run it under xvfb-run)\n",
-            name_.c_str());
-        std::exit(EXIT_FAILURE);
-    }
+    std::vector<StartupMessages::Held> held;
+    StartupMessages::program = name_.c_str();
+    StartupMessages::held = &held;
+    const QtMessageHandler previous = qInstallMessageHandler(StartupMessages::Handle);
     app_ = std::make_unique<QApplication>(argc_, argv_);
+    qInstallMessageHandler(previous);
+    StartupMessages::held = nullptr;
+    for (const StartupMessages::Held &message : held) {
+        const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
+        qt_message_output(message.type, context, message.text);
+    }
 
-    // The sizes a title bar and a task bar show; the desktop finds the larger
-    // ones among the installed icons.
+    // The sizes a title bar and a task bar show, as the resources carry them
+    // ("<size>.png"); the desktop finds the larger ones among the installed
+    // icons.
     QIcon icon;
-    for (int size : {16, 32, 48, 64})
-        icon.addFile(QStringLiteral(":/appicon/%1.png").arg(size), QSize(size, size));
+    const QDir sizes(QStringLiteral(":/appicon"));
+    for (const QString &file : sizes.entryList()) {
+        const int size = file.section(u'.', 0, 0).toInt();
+        icon.addFile(sizes.filePath(file), QSize(size, size));
+    }
     QApplication::setWindowIcon(icon);
     // Where the desktop takes the icon from the program's desktop entry.
     QGuiApplication::setDesktopFileName(Title());
@@ -103,8 +131,9 @@ void TApplication::AddForm(std::unique_ptr<TForm> form)
 
 void TApplication::StartupFailed(const std::exception &e)
 {
-    std::fprintf(stderr, "%s: cannot start: %s\n", name_.c_str(), e.what());
-    debugLog_.WriteLine(std::string("TApplication.CreateForm ") + e.what());
+    const std::string message = MessageOf(e);
+    std::fprintf(stderr, "%s: cannot start: %s\n", name_.c_str(), EscapeControls(message).c_str());
+    debugLog_.Write("TApplication.CreateForm " + EscapeControls(message) + '\n');
     debugLog_.Close();
     std::exit(EXIT_FAILURE);
 }
@@ -122,25 +151,22 @@ QString TApplication::Title() const
     return QString::fromLocal8Bit(name_);
 }
 
-void TApplication::HandleException(const std::exception &e)
+void TApplication::HandleException(const std::exception &e) noexcept
 {
-    debugLog_.WriteLine(std::string("TApplication.HandleException ") + e.what());
-    debugLog_.WriteLine(BackTrace());
-    debugLog_.Flush();
-    ShowException(e);
+    try {
+        debugLog_.Write("TApplication.HandleException " + EscapeControls(MessageOf(e)) + '\n' + BackTraceOf(e)
+            + '\n');
+        ShowException(e);
+    } catch (...) {
+        // Nothing is left to report it to; the program goes on.
+    }
 }
 
 void TApplication::ShowException(const std::exception &e)
 {
-    QMessageBox box(QMessageBox::Critical, Title(), ExceptionDialogText(QString::fromUtf8(e.what())),
-        QMessageBox::NoButton, mainForm_);
-    QPushButton *ok = box.addButton(QStringLiteral("&OK"), QMessageBox::AcceptRole);
-    QPushButton *cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    box.setDefaultButton(ok);
-    // Esc and the dialog's close box count as Cancel.
-    box.setEscapeButton(cancel);
-    box.exec();
-    if (box.clickedButton() != ok)
+    const std::string message = MessageOf(e);
+    if (!ShowExceptionDialog(Title(), QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())),
+            mainForm_))
         Terminate();
 }
 

@@ -8,18 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "debuglog.h"
-#include "tform.h"
+#include "app/debuglog.h"
+#include "app/guard.h"
+#include "app/tform.h"
 
 class QApplication;
 
-// When true, every window class must be built from its stored form
-// description; creating one that has none is a start-up error.
-extern bool RequireDerivedFormResource;
-
 // The application object: brings the toolkit up, owns the windows, runs the
 // event loop and reports exceptions that escape an event handler.
-class TApplication : public QObject
+class TApplication : public QObject, public TExceptionHandler
 {
     Q_OBJECT
 
@@ -27,7 +24,9 @@ public:
     TApplication(int &argc, char **argv);
     ~TApplication() override;
 
-    // Brings up the toolkit and gives the application its icon.
+    // Brings up the toolkit and gives the application its icon. Where the
+    // window system cannot be reached, says so in one line and ends the
+    // process with exit code 1.
     void Initialize();
 
     // Creates a window of class T from its stored form description and keeps
@@ -50,15 +49,16 @@ public:
     // the user ends the program from the exception dialog.
     void Run();
 
-    // The report of an exception that left an event handler: one line and a
-    // back trace to the debug log, then the dialog.
-    void HandleException(const std::exception &e);
+    // The report of an exception that left an event handler: one entry (a
+    // line and the back trace of where it was raised) to the debug log, then
+    // the dialog.
+    void HandleException(const std::exception &e) noexcept override;
     void ShowException(const std::exception &e);
 
     // The executable's file name without its extension.
     QString Title() const;
 
-    bool Terminated() const { return terminated_; }
+    bool Terminated() const noexcept override { return terminated_; }
 
     TDebugLog &DebugLog() { return debugLog_; }
 

@@ -1,7 +1,8 @@
-#include "tform.h"
+#include "app/tform.h"
 
-#include "formproperties.h"
-#include "tapplication.h"
+#include <string>
+
+bool RequireDerivedFormResource = false;
 
 TForm::TForm(QWidget *parent) : QWidget(parent) { }
 

@@ -3,25 +3,28 @@
 #include <QWidget>
 
 #include <memory>
-#include <stdexcept>
 
-// Raised when a window class has no stored form description, or when the
-// description names something the class lacks.
-class EResNotFound : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
+#include "app/formproperties.h"
+
+// When true, every window class must be built from its stored form
+// description; creating one that has none is a start-up error.
+extern bool RequireDerivedFormResource;
 
 // Base of every window class. A window class holds its controls and its
 // event handlers; its stored form description (a Designer form) says where
 // the controls stand, what they show and which handler each click calls.
+//
+// A window class is created through TForm::Create, never constructed on its
+// own: Create builds it from its description, which a constructor cannot do
+// (it would not reach the derived class's LoadFormResource).
 class TForm : public QWidget
 {
     Q_OBJECT
 
 public:
     // Creates a window of class T and builds it from its form description.
+    // Throws EResNotFound when T has no description but needs one, or when
+    // the description names a handler that T lacks.
     template<class T>
     static std::unique_ptr<T> Create()
     {

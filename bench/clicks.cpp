@@ -30,8 +30,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/tapplication.h"
+#include "bench/median.h"
 #include "support/inttext.h"
-#include "tapplication.h"
 #include "uzorbelinge.h"
 
 namespace {
@@ -81,36 +82,45 @@ constexpr std::int64_t kLargest = 2147483647;
 struct NumberRow
 {
     const char *name;
-    QLineEdit *Ui::Tf_zorbelinge::*input;
-    QPushButton *Ui::Tf_zorbelinge::*button;
-    QLineEdit *Ui::Tf_zorbelinge::*output;
+    const char *input;
+    const char *button;
+    const char *output;
     void (Tf_zorbelinge::*click)(QObject *);
     std::int64_t (*plain)(std::int64_t n);
+    // The handler stops computing once the result cannot change any more, so
+    // it takes the usual automatic number of calls even for the largest n.
+    bool stopsEarly;
 };
 
 const NumberRow kRows[] = {
-    {"Summen", &Ui::Tf_zorbelinge::e_summe, &Ui::Tf_zorbelinge::b_summen, &Ui::Tf_zorbelinge::e_summe_aus,
-        &Tf_zorbelinge::b_summenClick,
+    {"Summen", "e_summe", "b_summen", "e_summe_aus", &Tf_zorbelinge::b_summenClick,
         [](std::int64_t n) {
             return std::int64_t {static_cast<std::int32_t>(PlainSum(static_cast<std::uint32_t>(n)))};
-        }},
-    {"Fakultät", &Ui::Tf_zorbelinge::e_fakult, &Ui::Tf_zorbelinge::b_fakultaet,
-        &Ui::Tf_zorbelinge::e_fakult_aus, &Tf_zorbelinge::b_fakultaetClick,
+        },
+        false},
+    {"Fakultät", "e_fakult", "b_fakultaet", "e_fakult_aus", &Tf_zorbelinge::b_fakultaetClick,
         [](std::int64_t n) {
             return static_cast<std::int64_t>(PlainFactorial(static_cast<std::uint64_t>(n)));
-        }},
-    {"Fibonacci", &Ui::Tf_zorbelinge::e_fibo, &Ui::Tf_zorbelinge::b_fibo, &Ui::Tf_zorbelinge::e_fibo_aus,
-        &Tf_zorbelinge::b_fiboClick,
+        },
+        true},
+    {"Fibonacci", "e_fibo", "b_fibo", "e_fibo_aus", &Tf_zorbelinge::b_fiboClick,
         [](std::int64_t n) {
             return static_cast<std::int64_t>(PlainFibonacci(static_cast<std::uint64_t>(n)));
-        }},
+        },
+        false},
 };
+
+template<class T>
+T *Control(Tf_zorbelinge &window, const char *name)
+{
+    return window.findChild<T *>(QLatin1String(name));
+}
 
 void Click(benchmark::State &state, Tf_zorbelinge &window, const NumberRow &row, std::int64_t n)
 {
-    QLineEdit *input = window.*(row.input);
-    QLineEdit *output = window.*(row.output);
-    QPushButton *button = window.*(row.button);
+    QLineEdit *input = Control<QLineEdit>(window, row.input);
+    QLineEdit *output = Control<QLineEdit>(window, row.output);
+    QPushButton *button = Control<QPushButton>(window, row.button);
     input->setText(QString::number(n));
     output->clear();
     for (auto _ : state) {
@@ -186,10 +196,7 @@ public:
         const auto it = seconds_.find(name);
         if (it == seconds_.end() || it->second.empty() || errors_.count(name))
             return -1;
-        std::vector<double> values = it->second;
-        std::sort(values.begin(), values.end());
-        const std::size_t n = values.size();
-        return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+        return ::Median(it->second);
     }
 
     std::size_t Repetitions(const std::string &name) const
@@ -262,10 +269,7 @@ void Register(Tf_zorbelinge &window)
                 b->Repetitions(kRepetitions);
                 // Two thousand million steps take a second or two: a few
                 // calls are plenty, and a fixed count keeps the run short.
-                // The factorial handler stops early and needs the usual
-                // automatic count.
-                const bool stopsEarly = b == click && std::strcmp(row.name, "Fakultät") == 0;
-                if (n == kLargest && !stopsEarly)
+                if (n == kLargest && !(b == click && row.stopsEarly))
                     b->Iterations(2)->Unit(benchmark::kMillisecond);
                 else if (n >= 1000000)
                     b->Unit(benchmark::kMicrosecond);
@@ -289,7 +293,6 @@ std::string Markdown(const Collector &collector)
     auto verdict = [](bool met) { return std::string(met ? "met" : "**missed**"); };
 
     for (const NumberRow &row : kRows) {
-        const bool factorial = std::strcmp(row.name, "Fakultät") == 0;
         for (const std::int64_t n : kSizes) {
             const double click = collector.Median(ClickName(row, n));
             const double plain = collector.Median(PlainName(row, n));
@@ -302,7 +305,7 @@ std::string Markdown(const Collector &collector)
             std::vector<bool> checks;
             // A target whose figures were not taken (a filtered run) is
             // neither met nor missed.
-            if (factorial) {
+            if (row.stopsEarly) {
                 target = "< 10 µs";
                 if (click >= 0)
                     checks.push_back(click < 10e-6);

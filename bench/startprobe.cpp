@@ -44,6 +44,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/median.h"
+
 namespace {
 
 struct Options
@@ -280,13 +282,6 @@ private:
     uint8_t damageEventBase_ = 0;
     std::map<xcb_window_t, Window> windows_;
 };
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 struct Summary
 {

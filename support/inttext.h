@@ -1,16 +1,17 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "support/exception.h"
+
 // Raised when a typed text is not a number. The message names the text as it
 // was typed, so that the user can see what was rejected.
-class EConvertError : public std::runtime_error
+class EConvertError : public Exception
 {
 public:
-    using std::runtime_error::runtime_error;
+    using Exception::Exception;
 };
 
 // Reads a number typed by the user: leading blanks and tabs, one optional sign,

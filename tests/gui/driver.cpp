@@ -18,9 +18,9 @@
 
 #include <cstdio>
 
-#include "person.h"
-#include "tapplication.h"
-#include "testforms.h"
+#include "tests/gui/person.h"
+#include "app/tapplication.h"
+#include "tests/gui/testforms.h"
 #include "uzorbelinge.h"
 
 using namespace person;

@@ -7,6 +7,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -61,6 +63,17 @@ inline void typeInto(QWidget &window, const char *field, const QString &text)
     typeText(window, text);
 }
 
+// Clicks into the field, selects what it holds and pastes `text` over it:
+// what a person does with a text no keyboard types (line breaks, NUL bytes,
+// a megabyte).
+inline void pasteInto(QWidget &window, const char *field, const QString &text)
+{
+    QGuiApplication::clipboard()->setText(text);
+    click(control<QLineEdit>(window, field));
+    press(window, Qt::Key_A, Qt::ControlModifier);
+    press(window, Qt::Key_V, Qt::ControlModifier);
+}
+
 inline QString read(QWidget &window, const char *field)
 {
     return control<QLineEdit>(window, field)->text();
@@ -78,25 +91,38 @@ struct DialogSeen
     bool shown = false;
     QString title;
     QString text;
+    Qt::TextFormat format = Qt::AutoText;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QStringList buttons;
     QString defaultButton;
+    QRect frame; // where the dialog stands, its frame included
 };
 
 // Arms an answer for the next modal dialog: `answer` runs on it once it is
-// up, and whatever it showed is recorded in `seen`.
+// up, and whatever it showed is recorded in `seen`. A dialog that has not
+// come up within a few seconds never will; the answer is then withdrawn, so
+// that it cannot answer a later test's dialog (nor write into a `seen` that
+// is gone).
 inline void whenDialogShows(DialogSeen &seen, std::function<void(QMessageBox &)> answer)
 {
     auto *timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, timer, [&seen, answer, timer] {
+    const QDeadlineTimer deadline(5000);
+    QObject::connect(timer, &QTimer::timeout, timer, [&seen, answer, timer, deadline] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
+        if (!box || !box->isVisible()) {
+            if (deadline.hasExpired()) {
+                timer->stop();
+                timer->deleteLater();
+            }
             return;
+        }
         timer->stop();
         timer->deleteLater();
         seen.shown = true;
         seen.title = box->windowTitle();
         seen.text = box->text();
+        seen.format = box->textFormat();
+        seen.frame = box->frameGeometry();
         seen.icon = box->icon();
         for (QAbstractButton *b : box->buttons())
             seen.buttons << b->text();

@@ -1,16 +1,23 @@
-#include "testforms.h"
+#include "tests/gui/testforms.h"
 
-#include <stdexcept>
+#include "support/exception.h"
+#include "ui_tmissinghandler.h"
+#include "ui_tthrow.h"
+
+Tf_throw::Tf_throw() = default;
+Tf_throw::~Tf_throw() = default;
 
 bool Tf_throw::LoadFormResource()
 {
-    setupUi(this);
+    ui = std::make_unique<Ui::Tf_throw>();
+    ui->setupUi(this);
     return true;
 }
 
 void Tf_throw::b_throwClick(QObject *)
 {
-    throw std::runtime_error(e_message->text().toStdString());
+    const QByteArray message = ui->e_message->text().toUtf8();
+    throw Exception(std::string(message.constData(), static_cast<std::size_t>(message.size())));
 }
 
 void Tf_throw::b_countClick(QObject *)
@@ -18,8 +25,12 @@ void Tf_throw::b_countClick(QObject *)
     ++clicks;
 }
 
+Tf_missinghandler::Tf_missinghandler() = default;
+Tf_missinghandler::~Tf_missinghandler() = default;
+
 bool Tf_missinghandler::LoadFormResource()
 {
-    setupUi(this);
+    ui = std::make_unique<Ui::Tf_missinghandler>();
+    ui->setupUi(this);
     return true;
 }

@@ -2,16 +2,24 @@
 
 // Windows that exist only for the tests of the application layer.
 
-#include "tform.h"
-#include "ui_tmissinghandler.h"
-#include "ui_tthrow.h"
+#include <memory>
+
+#include "app/tform.h"
+
+namespace Ui {
+class Tf_throw;
+class Tf_missinghandler;
+}
 
 // Its button throws whatever message its edit holds; the other counts clicks.
-class Tf_throw : public TForm, public Ui::Tf_throw
+class Tf_throw : public TForm
 {
     Q_OBJECT
 
 public:
+    Tf_throw();
+    ~Tf_throw() override;
+
     int clicks = 0;
 
 public slots:
@@ -20,15 +28,25 @@ public slots:
 
 protected:
     bool LoadFormResource() override;
+
+private:
+    std::unique_ptr<Ui::Tf_throw> ui;
 };
 
 // Its description binds a click to a handler that the class lacks.
-class Tf_missinghandler : public TForm, public Ui::Tf_missinghandler
+class Tf_missinghandler : public TForm
 {
     Q_OBJECT
 
+public:
+    Tf_missinghandler();
+    ~Tf_missinghandler() override;
+
 protected:
     bool LoadFormResource() override;
+
+private:
+    std::unique_ptr<Ui::Tf_missinghandler> ui;
 };
 
 // A window class without any form description.

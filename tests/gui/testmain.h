@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tapplication.h"
+#include "app/tapplication.h"
 
 // Qt Test's own main would create a plain QApplication; these tests need the
 // program's application object, which brings the toolkit up and reports

@@ -3,12 +3,14 @@
 // is tested on a real process (tst_process).
 
 #include <QFile>
+#include <QScopeGuard>
+#include <QScreen>
 
 #include <memory>
 
-#include "person.h"
-#include "testforms.h"
-#include "testmain.h"
+#include "tests/gui/person.h"
+#include "tests/gui/testforms.h"
+#include "tests/gui/testmain.h"
 
 using namespace person;
 
@@ -16,9 +18,14 @@ namespace {
 
 QByteArray logContents()
 {
+    // Entries are written by a thread of the log's own.
+    Application->DebugLog().WaitWritten(5000);
     QFile file(QString::fromStdString(Application->DebugLog().FileName()));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+const QString kButtonsText = QStringLiteral("\r\n\r\nPress OK to ignore and risk data corruption.\r\n"
+                                            "Press Cancel to kill the program.");
 
 } // namespace
 
@@ -32,8 +39,11 @@ private slots:
 
     void dialog_data();
     void dialog();
+    void longMessageIsShortenedToFitTheScreen_data();
+    void longMessageIsShortenedToFitTheScreen();
     void okGoesOnAndASecondErrorShowsAgain();
-    void logGetsALineAndABackTrace();
+    void logEntry_data();
+    void logEntry();
 
     void handlerMissingFromTheClassIsAnError();
     void windowWithoutDescription();
@@ -68,26 +78,65 @@ void ExceptionReportTest::dialog_data()
                                         << "\"abc\" is an invalid integer.";
     QTest::newRow("umlauts") << "Fehler für Ampel"
                              << "Fehler für Ampel.";
+    QTest::newRow("markup is text") << "\"<b>x</b><h1>y</h1><img src=\"/tmp/a.png\">\" is an invalid integer"
+                                    << "\"<b>x</b><h1>y</h1><img src=\"/tmp/a.png\">\" is an invalid integer.";
+    QTest::newRow("a NUL does not end it") << QStringLiteral("12") + QChar(0) + QStringLiteral("34")
+                                           << QStringLiteral("12") + QChar(0) + QStringLiteral("34.");
 }
 
 void ExceptionReportTest::dialog()
 {
     QFETCH(QString, message);
     QFETCH(QString, firstLine);
-    typeInto(*window_, "e_message", message);
+    pasteInto(*window_, "e_message", message);
+    QCOMPARE(read(*window_, "e_message"), message);
     DialogSeen seen;
     whenDialogShows(seen, [](QMessageBox &box) { clickButtonOf(box, QStringLiteral("&OK")); });
     click(control(*window_, "b_throw"));
 
     QVERIFY(seen.shown);
-    QCOMPARE(seen.text,
-        firstLine
-            + QStringLiteral("\r\n\r\nPress OK to ignore and risk data corruption.\r\n"
-                             "Press Cancel to kill the program."));
+    QCOMPARE(seen.text, firstLine + kButtonsText);
+    QCOMPARE(seen.format, Qt::PlainText);
     QCOMPARE(seen.title, QStringLiteral("tst_exceptionreport")); // the executable's name
     QCOMPARE(seen.icon, QMessageBox::Critical);
     QCOMPARE(seen.buttons, (QStringList {"&OK", "Cancel"}));
     QCOMPARE(seen.defaultButton, QStringLiteral("&OK"));
+}
+
+void ExceptionReportTest::longMessageIsShortenedToFitTheScreen_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::newRow("1,500 numbers with blanks") << QStringLiteral("12 ").repeated(1500);
+    QTest::newRow("32 KB without a blank") << QString(32 * 1024, u'7');
+    QTest::newRow("lines of their own") << QStringLiteral("line\n").repeated(400);
+}
+
+void ExceptionReportTest::longMessageIsShortenedToFitTheScreen()
+{
+    QFETCH(QString, message);
+    const qsizetype before = logContents().size();
+    pasteInto(*window_, "e_message", message);
+    QCOMPARE(read(*window_, "e_message"), message);
+    DialogSeen seen;
+    whenDialogShows(seen, [](QMessageBox &box) { clickButtonOf(box, QStringLiteral("&OK")); });
+    click(control(*window_, "b_throw"));
+
+    QVERIFY(seen.shown);
+    QVERIFY2(window_->screen()->availableGeometry().contains(seen.frame),
+        qPrintable(QStringLiteral("dialog at %1,%2 %3x%4")
+                       .arg(seen.frame.x())
+                       .arg(seen.frame.y())
+                       .arg(seen.frame.width())
+                       .arg(seen.frame.height())));
+    // Both ends of the message stay, its middle gives way to "…", and the
+    // buttons' explanation stands whole.
+    QVERIFY(seen.text.endsWith(message.right(2) + QStringLiteral(".") + kButtonsText));
+    QVERIFY(seen.text.startsWith(message.left(2)));
+    QVERIFY(seen.text.contains(QChar(0x2026)));
+    QVERIFY(seen.text.size() < message.size());
+    // The log keeps all of it.
+    if (!Application->DebugLog().FileName().empty())
+        QVERIFY(logContents().mid(before).contains(message.left(4000).replace(u'\n', QStringLiteral("\\n")).toUtf8()));
 }
 
 void ExceptionReportTest::okGoesOnAndASecondErrorShowsAgain()
@@ -107,23 +156,46 @@ void ExceptionReportTest::okGoesOnAndASecondErrorShowsAgain()
     QCOMPARE(window_->clicks, 1);
 }
 
-void ExceptionReportTest::logGetsALineAndABackTrace()
+void ExceptionReportTest::logEntry_data()
 {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("plain") << "logged"
+                           << QByteArray("TApplication.HandleException logged");
+    QTest::newRow("a line break cannot forge a second entry")
+        << "ab\nTApplication.HandleException forged"
+        << QByteArray("TApplication.HandleException ab\\nTApplication.HandleException forged");
+    QTest::newRow("control characters are escaped")
+        << QStringLiteral("\x1b[31mred\tx\r") + QChar(0) + QChar(0x85)
+        << QByteArray("TApplication.HandleException \\x1b[31mred\\tx\\r\\x00\\u0085");
+    QTest::newRow("everything else byte for byte") << "\\ \"ä€\""
+                                                   << QByteArray("TApplication.HandleException \\ \"\xc3\xa4\xe2\x82\xac\"");
+    const QString large(6000, u'x');
+    QTest::newRow("an entry beyond 4 KB") << large << "TApplication.HandleException " + large.toLatin1();
+}
+
+void ExceptionReportTest::logEntry()
+{
+    QFETCH(QString, message);
+    QFETCH(QByteArray, line);
     if (Application->DebugLog().FileName().empty())
         QSKIP("run with --debug-log=FILE");
     const qsizetype before = logContents().size();
-    typeInto(*window_, "e_message", QStringLiteral("logged"));
+    pasteInto(*window_, "e_message", message);
     DialogSeen seen;
     whenDialogShows(seen, [](QMessageBox &box) { QTest::keyClick(&box, Qt::Key_Return); });
     click(control(*window_, "b_throw"));
     QVERIFY(seen.shown);
     QVERIFY(!Application->Terminated()); // Enter chose the default, OK
 
-    const QList<QByteArray> lines = logContents().mid(before).split('\n');
+    const QByteArray entry = logContents().mid(before);
+    const QList<QByteArray> lines = entry.split('\n');
     QVERIFY(lines.size() > 3);
-    QCOMPARE(lines[0], QByteArray("TApplication.HandleException logged"));
+    QCOMPARE(lines[0], line);
+    QCOMPARE(entry.count("TApplication.HandleException"), line.count("TApplication.HandleException"));
     QVERIFY(lines[1].contains("Stack trace"));
-    QVERIFY2(lines.mid(2).join('\n').contains("TApplication::HandleException"), lines.join('\n'));
+    // The trace is of where the exception was raised, not of the report.
+    QVERIFY2(lines[2].contains("Tf_throw::b_throwClick"), entry.constData());
 }
 
 void ExceptionReportTest::handlerMissingFromTheClassIsAnError()
@@ -140,8 +212,8 @@ void ExceptionReportTest::windowWithoutDescription()
 {
     QVERIFY_THROWS_EXCEPTION(EResNotFound, TForm::Create<Tf_bare>());
     RequireDerivedFormResource = false;
+    const auto restore = qScopeGuard([] { RequireDerivedFormResource = true; });
     auto bare = TForm::Create<Tf_bare>();
-    RequireDerivedFormResource = true;
     QVERIFY(bare);
 }
 

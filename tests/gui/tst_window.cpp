@@ -1,14 +1,18 @@
 // The window as a pupil meets it: where everything stands, what it shows,
 // where the focus goes, and what typing and clicking do.
 
+#include <QFile>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 
+#include <limits>
 #include <memory>
 
-#include "person.h"
-#include "testmain.h"
+#include "tests/gui/person.h"
+#include "tests/gui/testmain.h"
 #include "uzorbelinge.h"
 
 using namespace person;
@@ -46,6 +50,7 @@ private slots:
 
     void notANumber_data();
     void notANumber();
+    void pastedMegabyteReachesTheReportWhole();
 
     void closeButtonShowsStockCaptionAndIcon();
     void closedBy_data();
@@ -137,7 +142,7 @@ void WindowTest::controls()
     } else if (auto *edit = qobject_cast<QLineEdit *>(c)) {
         shown = edit->text();
         QVERIFY(!edit->isReadOnly());
-        QCOMPARE(edit->maxLength(), 32767); // no limit of its own
+        QCOMPARE(edit->maxLength(), std::numeric_limits<int>::max()); // no limit of its own
     } else {
         shown = qobject_cast<QAbstractButton *>(c)->text();
     }
@@ -323,68 +328,84 @@ void WindowTest::trafficLightSameResultWhenPressedAgain()
     QCOMPARE(read(w(), "e_ampel_aus"), QStringLiteral("Halt"));
 }
 
-void WindowTest::numberRows_data()
+namespace {
+
+// A number row of the window: where its number goes in, the button that
+// computes, and where the result comes out.
+struct NumberRow
+{
+    const char *input;
+    const char *button;
+    const char *output;
+};
+
+constexpr NumberRow kSumme {"e_summe", "b_summen", "e_summe_aus"};
+constexpr NumberRow kFakult {"e_fakult", "b_fakultaet", "e_fakult_aus"};
+constexpr NumberRow kFibo {"e_fibo", "b_fibo", "e_fibo_aus"};
+constexpr NumberRow kNumberRows[] = {kSumme, kFakult, kFibo};
+
+void addRowColumns()
 {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("output");
+}
+
+QTestData &newRow(const NumberRow &row, const char *name)
+{
+    return QTest::newRow(name) << row.input << row.button << row.output;
+}
+
+} // namespace
+
+void WindowTest::numberRows_data()
+{
+    addRowColumns();
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("result");
 
-    auto summe = [](const char *name, const char *text, const char *result) {
-        QTest::newRow(name) << "e_summe"
-                            << "b_summen"
-                            << "e_summe_aus" << text << result;
-    };
-    auto fakult = [](const char *name, const char *text, const char *result) {
-        QTest::newRow(name) << "e_fakult"
-                            << "b_fakultaet"
-                            << "e_fakult_aus" << text << result;
-    };
-    auto fibo = [](const char *name, const char *text, const char *result) {
-        QTest::newRow(name) << "e_fibo"
-                            << "b_fibo"
-                            << "e_fibo_aus" << text << result;
+    auto add = [](const NumberRow &row, const char *name, const char *text, const char *result) {
+        newRow(row, name) << text << result;
     };
 
-    summe("sum of 0", "0", "0");
-    summe("sum of 1", "1", "1");
-    summe("sum of 10", "10", "55");
-    summe("sum of 100", "100", "5050");
-    summe("sum of -7", "-7", "0");
-    summe("largest correct sum", "65535", "2147450880");
-    summe("first wrapped sum", "65536", "-2147450880");
-    summe("sum of the largest input", "2147483647", "-1073741824");
-    summe("sum of hexadecimal $A", "$A", "55");
-    summe("sum of 4294967306, read as 10", "4294967306", "55");
-    summe("sum with blanks in front", "  10", "55");
+    add(kSumme, "sum of 0", "0", "0");
+    add(kSumme, "sum of 1", "1", "1");
+    add(kSumme, "sum of 10", "10", "55");
+    add(kSumme, "sum of 100", "100", "5050");
+    add(kSumme, "sum of -7", "-7", "0");
+    add(kSumme, "largest correct sum", "65535", "2147450880");
+    add(kSumme, "first wrapped sum", "65536", "-2147450880");
+    add(kSumme, "sum of the largest input", "2147483647", "-1073741824");
+    add(kSumme, "sum of hexadecimal $A", "$A", "55");
+    add(kSumme, "sum of 4294967306, read as 10", "4294967306", "55");
+    add(kSumme, "sum with blanks in front", "  10", "55");
 
-    fakult("0!", "0", "1");
-    fakult("1!", "1", "1");
-    fakult("5!", "5", "120");
-    fakult("(-3)!", "-3", "1");
-    fakult("largest correct factorial", "20", "2432902008176640000");
-    fakult("first wrapped factorial", "21", "-4249290049419214848");
-    fakult("25!", "25", "7034535277573963776");
-    fakult("65!", "65", "-9223372036854775808");
-    fakult("66! holds 64 factors of two", "66", "0");
-    fakult("factorial of the largest input", "2147483647", "0");
-    fakult("4294967316, read as 20", "4294967316", "2432902008176640000");
-    fakult("most negative input", "-2147483648", "1");
+    add(kFakult, "0!", "0", "1");
+    add(kFakult, "1!", "1", "1");
+    add(kFakult, "5!", "5", "120");
+    add(kFakult, "(-3)!", "-3", "1");
+    add(kFakult, "largest correct factorial", "20", "2432902008176640000");
+    add(kFakult, "first wrapped factorial", "21", "-4249290049419214848");
+    add(kFakult, "25!", "25", "7034535277573963776");
+    add(kFakult, "65!", "65", "-9223372036854775808");
+    add(kFakult, "66! holds 64 factors of two", "66", "0");
+    add(kFakult, "factorial of the largest input", "2147483647", "0");
+    add(kFakult, "4294967316, read as 20", "4294967316", "2432902008176640000");
+    add(kFakult, "most negative input", "-2147483648", "1");
 
-    fibo("fibo 0", "0", "0");
-    fibo("fibo 1", "1", "1");
-    fibo("fibo 2", "2", "2");
-    fibo("fibo 6", "6", "13");
-    fibo("fibo 10", "10", "89");
-    fibo("fibo 20", "20", "10946");
-    fibo("fibo 50", "50", "20365011074");
-    fibo("largest correct fibo", "91", "7540113804746346429");
-    fibo("first wrapped fibo", "92", "-6246583658587674878");
-    fibo("negative fibo", "-5", "0");
-    fibo("most negative fibo", "-2147483648", "0");
-    fibo("fibo of 4294967297, read as 1", "4294967297", "1");
-    fibo("fibo of %110", "%110", "13");
+    add(kFibo, "fibo 0", "0", "0");
+    add(kFibo, "fibo 1", "1", "1");
+    add(kFibo, "fibo 2", "2", "2");
+    add(kFibo, "fibo 6", "6", "13");
+    add(kFibo, "fibo 10", "10", "89");
+    add(kFibo, "fibo 20", "20", "10946");
+    add(kFibo, "fibo 50", "50", "20365011074");
+    add(kFibo, "largest correct fibo", "91", "7540113804746346429");
+    add(kFibo, "first wrapped fibo", "92", "-6246583658587674878");
+    add(kFibo, "negative fibo", "-5", "0");
+    add(kFibo, "most negative fibo", "-2147483648", "0");
+    add(kFibo, "fibo of 4294967297, read as 1", "4294967297", "1");
+    add(kFibo, "fibo of %110", "%110", "13");
 }
 
 void WindowTest::numberRows()
@@ -402,26 +423,22 @@ void WindowTest::numberRows()
 
 void WindowTest::notANumber_data()
 {
-    QTest::addColumn<QString>("input");
-    QTest::addColumn<QString>("button");
-    QTest::addColumn<QString>("output");
+    addRowColumns();
     QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("pasted"); // what no keyboard types is pasted
 
     const QString digits256(256, u'1');
-    const struct
-    {
-        const char *input, *button, *output;
-    } rows[] = {{"e_summe", "b_summen", "e_summe_aus"}, {"e_fakult", "b_fakultaet", "e_fakult_aus"},
-        {"e_fibo", "b_fibo", "e_fibo_aus"}};
-    for (const auto &row : rows) {
-        auto add = [&](const char *what, const QString &text) {
-            QTest::addRow("%s %s", row.input, what) << row.input << row.button << row.output << text;
+    for (const NumberRow &row : kNumberRows) {
+        auto add = [&](const char *what, const QString &text, bool pasted = false) {
+            QTest::addRow("%s %s", row.input, what) << row.input << row.button << row.output << text << pasted;
         };
         add("abc", QStringLiteral("abc"));
         add("empty", QString());
         add("blank behind", QStringLiteral("42 "));
         add("beyond 64 bits", QStringLiteral("18446744073709551616"));
         add("256 digits", digits256);
+        add("NUL inside", QStringLiteral("12") + QChar(0) + QStringLiteral("34"), true);
+        add("markup", QStringLiteral("<b>1</b>"));
     }
 }
 
@@ -431,18 +448,23 @@ void WindowTest::notANumber()
     QFETCH(QString, button);
     QFETCH(QString, output);
     QFETCH(QString, text);
+    QFETCH(bool, pasted);
 
     // A result from before, which the failed click must leave alone.
     typeInto(w(), qPrintable(input), QStringLiteral("3"));
     click(control(w(), qPrintable(button)));
     const QString before = read(w(), qPrintable(output));
 
-    typeInto(w(), qPrintable(input), text);
+    if (pasted)
+        pasteInto(w(), qPrintable(input), text);
+    else
+        typeInto(w(), qPrintable(input), text);
     for (int round = 0; round < 2; ++round) {
         DialogSeen seen;
         whenDialogShows(seen, [](QMessageBox &box) { clickButtonOf(box, QStringLiteral("&OK")); });
         click(control(w(), qPrintable(button)));
         QVERIFY2(seen.shown, "no dialog");
+        QCOMPARE(seen.format, Qt::PlainText);
         QCOMPARE(seen.text,
             QLatin1Char('"') + text
                 + QStringLiteral("\" is an invalid integer.\r\n\r\n"
@@ -454,6 +476,32 @@ void WindowTest::notANumber()
     QVERIFY(w().isVisible());
 }
 
+void WindowTest::pastedMegabyteReachesTheReportWhole()
+{
+    // No length limit: a megabyte pasted stands whole in the field, is read
+    // whole, and stands whole in the log; the dialog shows what fits of it.
+    const QString text = QStringLiteral("12 ").repeated(1024 * 1024 / 3);
+    const QString file = QString::fromStdString(Application->DebugLog().FileName());
+    QVERIFY2(!file.isEmpty(), "run with --debug-log=FILE");
+    Application->DebugLog().WaitWritten(5000);
+    const qint64 before = QFileInfo(file).size();
+
+    pasteInto(w(), "e_summe", text);
+    QCOMPARE(read(w(), "e_summe"), text);
+    DialogSeen seen;
+    whenDialogShows(seen, [](QMessageBox &box) { clickButtonOf(box, QStringLiteral("&OK")); });
+    click(control(w(), "b_summen"));
+    QVERIFY(seen.shown);
+    QVERIFY(w().screen()->availableGeometry().contains(seen.frame));
+
+    QVERIFY(Application->DebugLog().WaitWritten(5000));
+    QFile log(file);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    log.seek(before);
+    const QByteArray line = log.readLine();
+    QCOMPARE(line, "TApplication.HandleException \"" + text.toLatin1() + "\" is an invalid integer\n");
+}
+
 void WindowTest::closeButtonShowsStockCaptionAndIcon()
 {
     auto *close = control<QPushButton>(w(), "BitBtn1");
@@ -463,26 +511,37 @@ void WindowTest::closeButtonShowsStockCaptionAndIcon()
         QVERIFY(!control<QPushButton>(w(), name)->isDefault());
 }
 
+namespace {
+
+enum class CloseBy { ClickingClose, AltC, AltCFromAnOutput, CloseCommand };
+
+} // namespace
+
 void WindowTest::closedBy_data()
 {
-    QTest::addColumn<QString>("how");
-    QTest::newRow("clicking Close") << "click";
-    QTest::newRow("Alt+C") << "alt+c";
-    QTest::newRow("Alt+C from an output field") << "alt+c in output";
-    QTest::newRow("the window's close command") << "close";
+    QTest::addColumn<CloseBy>("how");
+    QTest::newRow("clicking Close") << CloseBy::ClickingClose;
+    QTest::newRow("Alt+C") << CloseBy::AltC;
+    QTest::newRow("Alt+C from an output field") << CloseBy::AltCFromAnOutput;
+    QTest::newRow("the window's close command") << CloseBy::CloseCommand;
 }
 
 void WindowTest::closedBy()
 {
-    QFETCH(QString, how);
-    if (how == QLatin1String("click")) {
+    QFETCH(CloseBy, how);
+    switch (how) {
+    case CloseBy::ClickingClose:
         click(control(w(), "BitBtn1"));
-    } else if (how.startsWith(QLatin1String("alt+c"))) {
-        if (how.endsWith(QLatin1String("output")))
-            click(control(w(), "e_fibo_aus"));
+        break;
+    case CloseBy::AltCFromAnOutput:
+        click(control(w(), "e_fibo_aus"));
+        [[fallthrough]];
+    case CloseBy::AltC:
         press(w(), Qt::Key_C, Qt::AltModifier);
-    } else {
+        break;
+    case CloseBy::CloseCommand:
         QVERIFY(w().close());
+        break;
     }
     QTRY_VERIFY(!w().isVisible());
 }

@@ -196,7 +196,7 @@ std::string ErrorMessageFor(std::string_view text)
     try {
         static_cast<void>(StrToInt(text));
     } catch (const EConvertError &error) {
-        return error.what();
+        return error.Message();
     }
     return "(no error)";
 }
@@ -208,6 +208,10 @@ TEST(StrToIntError, QuotesTheWholeTextAsGiven)
     EXPECT_EQ(ErrorMessageFor("- 5"), "\"- 5\" is an invalid integer");
     EXPECT_EQ(ErrorMessageFor(""), "\"\" is an invalid integer");
     EXPECT_EQ(ErrorMessageFor("9223372036854775808"), "\"9223372036854775808\" is an invalid integer");
+
+    // what() would end at the NUL; the message does not.
+    using std::string_literals::operator""s;
+    EXPECT_EQ(ErrorMessageFor("12\0""34"s), "\"12\0""34\" is an invalid integer"s);
 
     const std::string too_long = std::string(255, '0') + "1";
     EXPECT_EQ(ErrorMessageFor(too_long), "\"" + too_long + "\" is an invalid integer");

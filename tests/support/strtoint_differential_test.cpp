@@ -206,11 +206,10 @@ TEST(StrToIntDifferential, AgreesWithTheModel)
         try {
             actual = StrToInt(text);
         } catch (const EConvertError &error) {
-            message = error.what();
+            message = error.Message();
         }
-        // what() is a C string: a NUL byte in the text ends the message there.
-        const std::string expected_message
-            = expected ? "" : ("\"" + text + "\" is an invalid integer").c_str();
+        // The message holds the whole text, NUL bytes included.
+        const std::string expected_message = expected ? "" : "\"" + text + "\" is an invalid integer";
         if (actual != expected || message != expected_message) {
             ADD_FAILURE() << "text \"" << Printable(text) << "\": model "
                           << (expected ? std::to_string(*expected) : "rejects") << ", StrToInt "
