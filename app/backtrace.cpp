@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <typeinfo>
 
 #if defined(__GLIBC__) && (defined(__GNUC__) || defined(__clang__))
@@ -62,7 +63,7 @@ std::string Describe(void *const *frames, int count)
 // raising function is still on it, and passes on to the runtime's own: the
 // report, which runs after the stack has unwound, can then say where the
 // exception came from.
-extern "C" [[noreturn]] void __cxa_throw(void *object, std::type_info *type, void (*destroy)(void *))
+extern "C" void __cxa_throw(void *object, std::type_info *type, void (*destroy)(void *))
 {
     static const auto next = reinterpret_cast<CxaThrow>(::dlsym(RTLD_NEXT, "__cxa_throw"));
     // Frame 0 is this function, which is no part of the story.
@@ -78,11 +79,27 @@ extern "C" [[noreturn]] void __cxa_throw(void *object, std::type_info *type, voi
     std::abort(); // the runtime's __cxa_throw does not return
 }
 
+namespace {
+
+// Where a sanitizer wraps __cxa_throw too, its wrapper (of the same name)
+// stands between the raising function and the one above.
+bool IsThrowWrapper(void *frame)
+{
+    Dl_info info {};
+    return ::dladdr(frame, &info) && info.dli_sname && std::string_view(info.dli_sname).ends_with("__cxa_throw");
+}
+
+} // namespace
+
 std::string BackTraceOf(const std::exception &e)
 {
     // The object the runtime was given is the exception's most derived object.
-    if (raised.count > 0 && raised.object == dynamic_cast<const void *>(&e))
-        return Describe(raised.frames.data(), raised.count);
+    if (raised.count > 0 && raised.object == dynamic_cast<const void *>(&e)) {
+        int first = 0;
+        while (first < raised.count - 1 && IsThrowWrapper(raised.frames[static_cast<std::size_t>(first)]))
+            ++first;
+        return Describe(raised.frames.data() + first, raised.count - first);
+    }
     void *frames[kMaxFrames + 1];
     const int count = ::backtrace(frames, kMaxFrames + 1);
     return Describe(frames + 1, count > 0 ? count - 1 : 0);

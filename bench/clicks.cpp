@@ -2,7 +2,8 @@
 // read the input's text, convert it, compute, write the result into the
 // output - beside the same recurrence written as a plain loop over
 // fixed-width unsigned integers, which is as fast as this machine does that
-// arithmetic. StrToInt is timed on its own for short and maximal texts.
+// arithmetic. StrToInt is timed on its own for short and maximal texts, and
+// a long pasted text from the paste to the error dialog it brings up.
 //
 //   zorbelinge_clicks [--markdown=FILE] [Google Benchmark flags]
 //
@@ -10,15 +11,20 @@
 // --markdown, to FILE; Google Benchmark's own report goes to standard error.
 // Every figure in the table is the median of the repetitions' processor time
 // per call: on a quiet machine the same as the wall-clock time, and less
-// disturbed when something else takes the core for a moment.
+// disturbed when something else takes the core for a moment. The paste is
+// timed by the wall clock, as the person waiting for the dialog sees it.
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -168,6 +174,44 @@ void Convert(benchmark::State &state, const std::string &text, bool valid)
         state.SkipWithError(valid ? "the number was rejected" : "the error was accepted");
 }
 
+// A long text pasted into the sum's input, and the click that brings up the
+// error dialog for it: the time from the paste until the dialog is up and
+// takes input. The dialog is answered with OK, so the window goes on.
+void PasteToDialog(benchmark::State &state, Tf_zorbelinge &window, const QString &text)
+{
+    QLineEdit *input = Control<QLineEdit>(window, "e_summe");
+    QPushButton *button = Control<QPushButton>(window, "b_summen");
+    QGuiApplication::clipboard()->setText(text);
+    bool shown = false;
+    for (auto _ : state) {
+        input->clear();
+        shown = false;
+        std::chrono::steady_clock::time_point up;
+        // Runs in the dialog's own event loop, once the dialog is shown.
+        QTimer::singleShot(0, [&] {
+            up = std::chrono::steady_clock::now();
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            shown = true;
+            for (QAbstractButton *b : box->buttons()) {
+                if (box->buttonRole(b) == QMessageBox::AcceptRole)
+                    b->click();
+            }
+        });
+        const auto start = std::chrono::steady_clock::now();
+        input->paste();
+        button->click();
+        state.SetIterationTime(std::chrono::duration<double>(up - start).count());
+        if (!shown)
+            break;
+    }
+    if (!shown)
+        state.SkipWithError("no dialog came up");
+    else if (input->text().size() != text.size())
+        state.SkipWithError("the pasted text was not kept whole");
+}
+
 // Collects every repetition's time per call, while Google Benchmark's own
 // console report goes on as usual.
 class Collector : public benchmark::ConsoleReporter
@@ -184,17 +228,22 @@ public:
                 errors_[name] = run.error_message;
                 continue;
             }
-            if (run.iterations > 0)
-                seconds_[name].push_back(run.cpu_accumulated_time / static_cast<double>(run.iterations));
+            if (run.iterations > 0) {
+                const auto iterations = static_cast<double>(run.iterations);
+                seconds_[name].push_back(run.cpu_accumulated_time / iterations);
+                wallSeconds_[name].push_back(run.real_accumulated_time / iterations);
+            }
         }
     }
 
-    // Median seconds per call, or a negative number when the benchmark did
+    // Median seconds per call, processor time or, where a person waits for
+    // the result, wall-clock time; a negative number when the benchmark did
     // not run (filtered out) or failed.
-    double Median(const std::string &name) const
+    double Median(const std::string &name, bool wallClock = false) const
     {
-        const auto it = seconds_.find(name);
-        if (it == seconds_.end() || it->second.empty() || errors_.count(name))
+        const auto &figures = wallClock ? wallSeconds_ : seconds_;
+        const auto it = figures.find(name);
+        if (it == figures.end() || it->second.empty() || errors_.count(name))
             return -1;
         return ::Median(it->second);
     }
@@ -209,6 +258,7 @@ public:
 
 private:
     std::map<std::string, std::vector<double>> seconds_;
+    std::map<std::string, std::vector<double>> wallSeconds_;
     std::map<std::string, std::string> errors_;
 };
 
@@ -276,6 +326,15 @@ void Register(Tf_zorbelinge &window)
             }
         }
     }
+    for (const auto &[name, bytes] : {std::pair {"Paste/32 KB", 32 * 1024}, std::pair {"Paste/1 MiB", 1024 * 1024}}) {
+        benchmark::RegisterBenchmark(name, [&window, length = bytes](benchmark::State &state) {
+            PasteToDialog(state, window, QStringLiteral("12 ").repeated(length / 3));
+        })
+            ->UseManualTime()
+            ->Iterations(5)
+            ->Repetitions(kRepetitions)
+            ->Unit(benchmark::kMillisecond);
+    }
     benchmark::RegisterBenchmark("StrToInt/short number", [](benchmark::State &state) {
         Convert(state, kShortNumber, true);
     })->Repetitions(kRepetitions);
@@ -331,13 +390,16 @@ std::string Markdown(const Collector &collector)
         const char *name;
         const char *what;
         double target;
+        bool wallClock;
     } conversions[] = {
-        {"StrToInt/short number", "StrToInt, short number \"12345\"", 0},
-        {"StrToInt/255-byte number", "StrToInt, 255-byte number", 1e-6},
-        {"StrToInt/255-byte error", "StrToInt, 255-byte error (throws)", 0},
+        {"StrToInt/short number", "StrToInt, short number \"12345\"", 0, false},
+        {"StrToInt/255-byte number", "StrToInt, 255-byte number", 1e-6, false},
+        {"StrToInt/255-byte error", "StrToInt, 255-byte error (throws)", 0, false},
+        {"Paste/32 KB", "Paste 32 KB into Summen and click, until the error dialog is up", 0, true},
+        {"Paste/1 MiB", "Paste 1 MiB into Summen and click, until the error dialog is up", 0, true},
     };
     for (const auto &conversion : conversions) {
-        const double seconds = collector.Median(conversion.name);
+        const double seconds = collector.Median(conversion.name, conversion.wallClock);
         if (seconds < 0)
             continue;
         rows += "| " + std::string(conversion.what) + " (median of "
@@ -371,8 +433,12 @@ int main(int argc, char **argv)
         return 2;
 
     // The application object and the window as the program has them, on a
-    // screen of its own: nothing here is drawn, only the handlers run.
+    // screen of its own: nothing here is drawn, only the handlers run. The
+    // debug log's entries for the pasted texts go nowhere.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::string noLog = "--debug-log=/dev/null";
+    arguments.insert(arguments.begin() + count, noLog.data());
+    ++count;
     TApplication application(count, arguments.data());
     RequireDerivedFormResource = true;
     Application->Initialize();

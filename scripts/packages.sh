@@ -6,8 +6,9 @@ run_packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev fonts-lib
 
 # ...and to run every test: clang with its sanitizer and fuzzer runtime,
 # GoogleTest, a real X server with a window manager and the tools that drive
-# it, mingw's resource compiler and the desktop-entry checker.
-test_packages=("${run_packages[@]}" clang libclang-rt-dev googletest libgtest-dev
+# it, mingw's resource compiler, the desktop-entry checker, and Ninja for the
+# multi-configuration build.
+test_packages=("${run_packages[@]}" clang libclang-rt-dev googletest libgtest-dev ninja-build
   xvfb openbox xdotool xclip x11-utils imagemagick
   binutils-mingw-w64-x86-64 desktop-file-utils)
 

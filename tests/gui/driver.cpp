@@ -11,8 +11,9 @@
 //   print:FIELD       print FIELD's text
 //   close             click the window's Close button
 //
-// Every step is announced on standard output before it runs; "ended" is
-// printed once the event loop has returned.
+// Every step is announced on standard error before it runs; "ended" is
+// printed once the event loop has returned. Standard output stays the
+// program's own, where its debug log goes when no file is named.
 
 #include <QTimer>
 
@@ -29,8 +30,7 @@ namespace {
 
 void say(const QString &line)
 {
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", qPrintable(line));
 }
 
 bool answerDialog(const QString &answer)

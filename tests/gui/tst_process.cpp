@@ -6,6 +6,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 struct Run
@@ -16,11 +22,16 @@ struct Run
     QString err;
 };
 
+// What to do in the started process before the program runs.
+using ChildSetup = std::function<void()>;
+
 Run run(const QString &program, const QStringList &arguments, QProcessEnvironment environment,
-    const QString &workingDirectory = {})
+    const QString &workingDirectory = {}, const ChildSetup &setup = {})
 {
     QProcess process;
     process.setProcessEnvironment(environment);
+    if (setup)
+        process.setChildProcessModifier(setup);
     if (!workingDirectory.isEmpty())
         process.setWorkingDirectory(workingDirectory);
     process.start(program, arguments);
@@ -45,9 +56,23 @@ QProcessEnvironment offscreen()
 }
 
 Run drive(const QStringList &arguments, QProcessEnvironment environment = offscreen(),
-    const QString &workingDirectory = {})
+    const QString &workingDirectory = {}, const ChildSetup &setup = {})
 {
-    return run(QStringLiteral(DRIVER), arguments, environment, workingDirectory);
+    return run(QStringLiteral(DRIVER), arguments, environment, workingDirectory, setup);
+}
+
+// Standard output becomes a pipe whose reader has gone: what `zorbelinge |
+// true` gives once `true` has ended. Writing to it raises SIGPIPE, whose
+// default is to end the process.
+void closeStandardOutput()
+{
+    int ends[2];
+    if (::pipe(ends) != 0)
+        ::_exit(90);
+    ::close(ends[0]);
+    ::dup2(ends[1], STDOUT_FILENO);
+    ::close(ends[1]);
+    std::signal(SIGPIPE, SIG_DFL);
 }
 
 QByteArray contents(const QString &path)
@@ -73,8 +98,11 @@ private slots:
     void debugLog();
     void debugLogAppends();
     void debugLogThatCannotBeOpened();
+    void debugLogNeverStopsTheProgram_data();
+    void debugLogNeverStopsTheProgram();
 
     void windowWithoutDescriptionFailsToStart();
+    void noDisplay_data();
     void noDisplay();
 };
 
@@ -93,12 +121,12 @@ void ProcessTest::endsFromTheDialog()
         "print:e_fakult_aus"});
     QCOMPARE(r.status, QProcess::NormalExit);
     QCOMPARE(r.exitCode, 0);
-    QVERIFY2(r.out.contains("dialog: \"x\" is an invalid integer.||Press OK to ignore and risk data "
+    QVERIFY2(r.err.contains("dialog: \"x\" is an invalid integer.||Press OK to ignore and risk data "
                             "corruption.|Press Cancel to kill the program."),
-        qPrintable(r.out));
+        qPrintable(r.err));
     // Nothing after the answer is handled, and the program winds down normally.
-    QVERIFY2(!r.out.contains("step type:e_fakult"), qPrintable(r.out));
-    QVERIFY2(r.out.endsWith("ended\n"), qPrintable(r.out));
+    QVERIFY2(!r.err.contains("step type:e_fakult"), qPrintable(r.err));
+    QVERIFY2(r.err.endsWith("ended\n"), qPrintable(r.err));
 }
 
 void ProcessTest::okGoesOn()
@@ -106,10 +134,10 @@ void ProcessTest::okGoesOn()
     const Run r = drive({"type:e_summe:abc", "print:e_summe_aus", "click:b_summen", "dialog:ok",
         "print:e_summe_aus", "type:e_summe:10", "click:b_summen", "print:e_summe_aus", "close"});
     QCOMPARE(r.exitCode, 0);
-    QVERIFY2(r.out.contains("dialog: \"abc\" is an invalid integer.|"), qPrintable(r.out));
-    QVERIFY2(r.out.contains("e_summe_aus = 0\nstep type:e_summe:10"), qPrintable(r.out));
-    QVERIFY2(r.out.contains("e_summe_aus = 55\n"), qPrintable(r.out));
-    QVERIFY(r.out.endsWith("ended\n"));
+    QVERIFY2(r.err.contains("dialog: \"abc\" is an invalid integer.|"), qPrintable(r.err));
+    QVERIFY2(r.err.contains("e_summe_aus = 0\nstep type:e_summe:10"), qPrintable(r.err));
+    QVERIFY2(r.err.contains("e_summe_aus = 55\n"), qPrintable(r.err));
+    QVERIFY(r.err.endsWith("ended\n"));
 }
 
 void ProcessTest::debugLog_data()
@@ -149,7 +177,9 @@ void ProcessTest::debugLog()
     QVERIFY2(lines.size() > 2, qPrintable(r.out + r.err));
     QCOMPARE(lines[0], QByteArray("TApplication.HandleException \"abc\" is an invalid integer"));
     QVERIFY(lines[1].contains("Stack trace"));
-    QVERIFY2(lines[2].contains("#0"), lines[2]);
+    // Where the error was raised, and the handler that called it.
+    QVERIFY2(lines[2].contains("#0") && lines[2].contains("StrToInt"), lines[2]);
+    QVERIFY2(lines[3].contains("Tf_zorbelinge::b_summenClick"), lines[3]);
     QVERIFY(!QFile::exists(folder.filePath("elsewhere.log")));
     QVERIFY(!r.out.contains("HandleException"));
 }
@@ -182,20 +212,94 @@ void ProcessTest::debugLogThatCannotBeOpened()
     QVERIFY2(r.out.contains("TApplication.HandleException \"abc\" is an invalid integer"), qPrintable(r.out));
 }
 
+namespace {
+
+enum class LogFault { FifoWithoutReader, ClosedStandardOutput, FullDisk };
+
+} // namespace
+
+void ProcessTest::debugLogNeverStopsTheProgram_data()
+{
+    QTest::addColumn<LogFault>("fault");
+    QTest::addColumn<QString>("said"); // what standard error says of the lost entries
+    QTest::newRow("a FIFO nobody reads") << LogFault::FifoWithoutReader << "were not written";
+    QTest::newRow("a closed standard output")
+        << LogFault::ClosedStandardOutput << "entries of the debug log (standard output) are lost";
+    QTest::newRow("a full disk") << LogFault::FullDisk
+                                 << "entries of the debug log /dev/full are lost: No space left on device";
+}
+
+void ProcessTest::debugLogNeverStopsTheProgram()
+{
+    QFETCH(LogFault, fault);
+    QFETCH(QString, said);
+    QTemporaryDir folder;
+    QStringList arguments;
+    ChildSetup setup;
+    switch (fault) {
+    case LogFault::FifoWithoutReader: {
+        const QString fifo = folder.filePath("fifo");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        arguments << "--debug-log=" + fifo;
+        break;
+    }
+    case LogFault::ClosedStandardOutput:
+        setup = closeStandardOutput;
+        break;
+    case LogFault::FullDisk:
+        arguments << "--debug-log=/dev/full";
+        break;
+    }
+    // Two errors: the program goes on after the first, ends from the second.
+    const Run r = drive(arguments
+            + QStringList {"type:e_summe:x", "click:b_summen", "dialog:ok", "type:e_fibo:y", "click:b_fibo",
+                "dialog:cancel"},
+        offscreen(), {}, setup);
+    QCOMPARE(r.status, QProcess::NormalExit);
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err.count("dialog: \""), 2);
+    QVERIFY2(r.err.contains("ended\n"), qPrintable(r.err));
+    // Said once, not once an entry.
+    QVERIFY2(r.err.count(said) == 1, qPrintable(r.err));
+}
+
 void ProcessTest::windowWithoutDescriptionFailsToStart()
 {
     const Run r = drive({"--bare"});
     QCOMPARE(r.status, QProcess::NormalExit);
     QVERIFY(r.exitCode != 0);
     QVERIFY2(r.err.contains("Form resource Tf_bare not found"), qPrintable(r.err));
-    QVERIFY(!r.out.contains("ended"));
+    QVERIFY(!r.err.contains("ended"));
+}
+
+void ProcessTest::noDisplay_data()
+{
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("wayland");
+    // An X display number that no server holds.
+    int unused = 90;
+    while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(unused)))
+        ++unused;
+    QTest::newRow("no display named") << QString() << QString();
+    QTest::newRow("a display that does not answer") << QStringLiteral(":%1").arg(unused) << QString();
+    QTest::newRow("a Wayland display that does not answer") << QString() << QStringLiteral("wayland-nowhere");
 }
 
 void ProcessTest::noDisplay()
 {
+    QFETCH(QString, display);
+    QFETCH(QString, wayland);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
         environment.remove(name);
+    if (!display.isEmpty())
+        environment.insert("DISPLAY", display);
+    QTemporaryDir runtime; // as a desktop session has one
+    if (!wayland.isEmpty()) {
+        environment.insert("WAYLAND_DISPLAY", wayland);
+        environment.insert("XDG_SESSION_TYPE", "wayland");
+        environment.insert("XDG_RUNTIME_DIR", runtime.path());
+    }
     const Run r = run(QStringLiteral(PROGRAM), {}, environment);
     QCOMPARE(r.status, QProcess::NormalExit);
     QCOMPARE(r.exitCode, 1);

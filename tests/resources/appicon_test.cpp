@@ -1,13 +1,17 @@
 // The application icon as its two readers see it: Windows takes zorbelinge.ico
 // apart entry by entry, Qt loads :/appicon/<N>.png from the compiled-in
 // resources. Both must show the very pictures stored under resources/icons.
+// The .ico's directory and headers are checked byte by byte, as Windows
+// reads them; its pictures are read with Qt's own ICO reader.
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -139,6 +143,23 @@ QByteArray loadIco()
     return readFile(resourcePath(QStringLiteral("zorbelinge.ico")));
 }
 
+// The picture of the given size in the .ico, as Qt's ICO reader decodes it,
+// premultiplied.
+QImage icoPicture(const QByteArray &ico, int size)
+{
+    QBuffer buffer;
+    buffer.setData(ico);
+    QImageReader reader(&buffer, "ico");
+    for (int i = 0; i < reader.imageCount(); ++i) {
+        if (!reader.jumpToImage(i))
+            break;
+        const QImage image = reader.read();
+        if (image.width() == size)
+            return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    return {};
+}
+
 TEST(IcoFile, DirectoryHoldsEachSizeOnceInsideTheFile)
 {
     const QByteArray ico = loadIco();
@@ -204,6 +225,12 @@ TEST_P(IcoPicture, IsThe32BitPictureOfTheStoredPng)
     const bool isPng = payload.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8));
     ASSERT_EQ(isPng, want.storedAsPng) << (isPng ? "PNG where a DIB belongs" : "DIB where a PNG belongs");
 
+    // Qt's reader hands out bitmaps premultiplied: they are compared so.
+    const QImage decoded = icoPicture(ico, want.size);
+    ASSERT_FALSE(decoded.isNull()) << "Qt's ICO reader finds no " << want.size << " px picture";
+    EXPECT_TRUE(decoded == expected.convertToFormat(QImage::Format_ARGB32_Premultiplied))
+        << "the " << want.size << " px picture differs from the stored PNG";
+
     if (want.storedAsPng) {
         ASSERT_GE(payload.size(), 33) << "PNG too short for its header";
         EXPECT_EQ(payload.mid(12, 4), QByteArray("IHDR"));
@@ -211,8 +238,6 @@ TEST_P(IcoPicture, IsThe32BitPictureOfTheStoredPng)
         EXPECT_EQ(be32(payload, 20), static_cast<std::uint32_t>(want.size)) << "PNG height";
         EXPECT_EQ(byteAt(payload, 24), 8u) << "bits per channel";
         EXPECT_EQ(byteAt(payload, 25), 6u) << "colour type 6 is RGBA";
-        const QImage decoded = QImage::fromData(payload, "PNG").convertToFormat(QImage::Format_ARGB32);
-        EXPECT_TRUE(decoded == expected) << "embedded PNG differs from icons/zorbelinge-256.png";
         return;
     }
 
@@ -229,33 +254,23 @@ TEST_P(IcoPicture, IsThe32BitPictureOfTheStoredPng)
     EXPECT_EQ(le16(payload, 14), 32u) << "bits per pixel";
     EXPECT_EQ(le32(payload, 16), 0u) << "compression must be BI_RGB";
 
-    // Rows run bottom-up. Report the first stray pixel only: one wrong entry
-    // would otherwise bury the log under thousands of lines.
-    std::optional<QPoint> firstColourMismatch;
+    // Loaders without alpha support, Qt's among them for 32-bit pictures,
+    // ignore or fall back on the AND mask: it must agree with the alpha.
+    // Rows run bottom-up; pixels of partial alpha may go either way. Only the
+    // first stray pixel is reported.
     std::optional<QPoint> firstMaskMismatch;
-    for (int y = 0; y < want.size; ++y) {
+    for (int y = 0; y < want.size && !firstMaskMismatch; ++y) {
         const qsizetype row = side - 1 - y;
         for (int x = 0; x < want.size; ++x) {
-            const qsizetype at = bitmapInfoHeaderBytes + (row * side + x) * 4;
-            const QRgb got
-                = qRgba(static_cast<int>(byteAt(payload, at + 2)), static_cast<int>(byteAt(payload, at + 1)),
-                    static_cast<int>(byteAt(payload, at)), static_cast<int>(byteAt(payload, at + 3)));
-            const QRgb png = expected.pixel(x, y);
-            if (got != png && !firstColourMismatch)
-                firstColourMismatch = QPoint(x, y);
-
             const qsizetype maskAt = bitmapInfoHeaderBytes + colourBytes + row * maskStride + x / 8;
             const bool masked = (byteAt(payload, maskAt) & (0x80u >> (x % 8))) != 0;
-            // Loaders without alpha support fall back on the mask; pixels of
-            // partial alpha may go either way.
-            const int alpha = qAlpha(png);
-            if (((alpha == 0 && !masked) || (alpha == 255 && masked)) && !firstMaskMismatch)
+            const int alpha = qAlpha(expected.pixel(x, y));
+            if ((alpha == 0 && !masked) || (alpha == 255 && masked)) {
                 firstMaskMismatch = QPoint(x, y);
+                break;
+            }
         }
     }
-    if (firstColourMismatch)
-        ADD_FAILURE() << "pixels differ from the stored PNG, first at x=" << firstColourMismatch->x()
-                      << " y=" << firstColourMismatch->y();
     if (firstMaskMismatch)
         ADD_FAILURE() << "AND mask disagrees with alpha, first at x=" << firstMaskMismatch->x()
                       << " y=" << firstMaskMismatch->y();

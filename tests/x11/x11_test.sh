@@ -37,27 +37,25 @@ fail() {
   exit 1
 }
 
-# A display of its own, so that tests may run side by side: a number no
-# other server holds, tried until a server answers on it.
-number=""
-for attempt in $(seq 10); do
-  candidate=$((100 + (RANDOM + $$ + attempt) % 800))
-  [ -e "/tmp/.X$candidate-lock" ] && continue
-  Xvfb ":$candidate" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb=$!
-  for _ in $(seq 100); do
-    DISPLAY=":$candidate" xprop -root >/dev/null 2>&1 && break
-    kill -0 "$xvfb" 2>/dev/null || break
-    sleep 0.05
-  done
-  if kill -0 "$xvfb" 2>/dev/null && DISPLAY=":$candidate" xprop -root >/dev/null 2>&1; then
-    pids+=("$xvfb")
-    number=$candidate
-    break
-  fi
-  kill "$xvfb" 2>/dev/null
-  wait "$xvfb" 2>/dev/null
+# The screen: a classroom's, or a small one for the cases about small screens.
+screen=1280x1024
+case "$case_name" in
+small-screen) screen=800x600 ;;
+esac
+
+# A display of its own, so that tests may run side by side: Xvfb picks a free
+# number itself and writes it once it accepts clients.
+exec {display_fd}>"$work/display"
+Xvfb -displayfd "$display_fd" -screen 0 "${screen}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+exec {display_fd}>&-
+pids+=("$xvfb")
+for _ in $(seq 200); do
+  [ -s "$work/display" ] && break
+  kill -0 "$xvfb" 2>/dev/null || break
+  sleep 0.05
 done
+number=$(head -n 1 "$work/display" 2>/dev/null)
 [ -n "$number" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=:$number
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
@@ -90,13 +88,30 @@ start() {
   pids+=("$program_pid")
   window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Zorbelinge$' | head -n 1)
   [ -n "$window" ] || fail "no window titled Zorbelinge appeared"
-  read -r left top width height < <(client_area "$window")
   for _ in $(seq 100); do
     [ "$(xdotool getactivewindow 2>/dev/null)" = "$window" ] && break
     sleep 0.1
   done
   [ "$(xdotool getactivewindow 2>/dev/null)" = "$window" ] || fail "the window did not get the focus"
   sleep 0.3 # let the first paint settle
+  read -r left top width height < <(client_area "$window")
+}
+
+# The whole window, frame included: left top right bottom.
+outer_area() {
+  local x y w h fl fr ft fb
+  read -r x y w h < <(client_area "$1")
+  read -r fl fr ft fb < <(xprop -id "$1" _NET_FRAME_EXTENTS | tr -d ',' | awk '{print $3, $4, $5, $6}')
+  echo $((x - fl)) $((y - ft)) $((x + w + fr)) $((y + h + fb))
+}
+
+# Fails unless the window lies wholly within the screen.
+expect_on_screen() {
+  local what=$1 l t r b sw sh
+  read -r l t r b < <(outer_area "$2")
+  read -r sw sh < <(xwininfo -root | awk '/Width:/{w=$NF} /Height:/{h=$NF} END{print w, h}')
+  [ "$l" -ge 0 ] && [ "$t" -ge 0 ] && [ "$r" -le "$sw" ] && [ "$b" -le "$sh" ] ||
+    fail "$what stands at $l,$t to $r,$b, beyond the ${sw}x$sh screen"
 }
 
 client_area() {
@@ -241,6 +256,37 @@ bad-input-ok-then-cancel)
   xdotool key Tab space   # from OK to Cancel
   expect_exit_zero
   [ "$(grep -c '^TApplication.HandleException ' "$log")" -eq 2 ] || fail "log: $(cat "$log")"
+  ;;
+long-text-dialog)
+  # 1,500 numbers with blanks between them, pasted: the dialog would be
+  # taller than the screen if the text were shown whole.
+  text=$(printf '12 %.0s' $(seq 1500))
+  start "--debug-log=$log"
+  printf '%s' "$text" | xclip -selection clipboard
+  click e_summe
+  xdotool key ctrl+a ctrl+v
+  sleep 0.2
+  click b_summen
+  box=$(dialog)
+  [ -n "$box" ] || fail "no error dialog"
+  sleep 0.3
+  expect_on_screen "the dialog" "$box"
+  import -window root "$outdir/zorbelinge-long-text.png"
+  xdotool key Return   # OK is the default: the program goes on
+  sleep 0.3
+  kill -0 "$program_pid" || fail "OK ended the program"
+  click BitBtn1
+  expect_exit_zero
+  grep -qxF "TApplication.HandleException \"$text\" is an invalid integer" "$log" ||
+    fail "the log does not hold the whole text"
+  ;;
+small-screen)
+  # 800x600: the window is moved just enough to lie wholly on the screen.
+  start
+  expect_on_screen "the window" "$window"
+  import -window root "$outdir/zorbelinge-small-screen.png"
+  click BitBtn1
+  expect_exit_zero
   ;;
 *)
   echo "unknown case $case_name"
