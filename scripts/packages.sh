@@ -12,6 +12,14 @@ test_packages=("${run_packages[@]}" clang libclang-rt-dev googletest libgtest-de
   xvfb openbox xdotool xclip x11-utils imagemagick
   binutils-mingw-w64-x86-64 desktop-file-utils)
 
+# ...and to make the Debian package (scripts/package): dpkg-shlibdeps and the
+# file utility, with which CPack finds the libraries the program needs, and
+# the checkers it is held to: lintian (which reads the manual page through
+# man-db) and appstreamcli.
+package_packages=("${run_packages[@]}" dpkg-dev file lintian man-db appstream)
+# The tests build the package and check it the same way.
+test_packages+=(dpkg-dev file lintian man-db appstream)
+
 ensure_packages() {
   local missing=() pkg
   for pkg in "$@"; do
