@@ -16,9 +16,10 @@ test_packages=("${run_packages[@]}" clang libclang-rt-dev googletest libgtest-de
 # file utility, with which CPack finds the libraries the program needs, and
 # the checkers it is held to: lintian (which reads the manual page through
 # man-db) and appstreamcli.
-package_packages=("${run_packages[@]}" dpkg-dev file lintian man-db appstream)
+package_tools=(dpkg-dev file lintian man-db appstream)
+package_packages=("${run_packages[@]}" "${package_tools[@]}")
 # The tests build the package and check it the same way.
-test_packages+=(dpkg-dev file lintian man-db appstream)
+test_packages+=("${package_tools[@]}")
 
 ensure_packages() {
   local missing=() pkg
