@@ -4,7 +4,10 @@
 //
 //   zorbelinge_startprobe [--runs N] [--warmup N] [--timeout SECONDS]
 //                         [--log FILE] [--raw FILE] [--markdown FILE]
-//                         --program PATH --floor PATH
+//                         --program PATH --floor PATH [--plain PATH]
+//
+// --floor is the smallest program on the toolkit; --plain, a second
+// yardstick, the same window in the plainest code.
 //
 // It watches the X server named by DISPLAY, without a window manager: every
 // top-level window is a child of the root window, so selecting
@@ -58,6 +61,7 @@ struct Options
     std::string markdown;
     std::string program;
     std::string floor;
+    std::string plain;
 };
 
 struct Run
@@ -112,12 +116,14 @@ Options ParseOptions(int argc, char **argv)
             options.program = value();
         else if (arg == "--floor")
             options.floor = value();
+        else if (arg == "--plain")
+            options.plain = value();
         else
             Fail("unknown argument " + std::string(arg));
     }
     if (options.program.empty() || options.floor.empty())
         Fail("usage: zorbelinge_startprobe [--runs N] [--warmup N] [--timeout SECONDS] [--log FILE] "
-             "[--raw FILE] [--markdown FILE] --program PATH --floor PATH");
+             "[--raw FILE] [--markdown FILE] --program PATH --floor PATH [--plain PATH]");
     if (options.runs < 1 || options.warmup < 0 || options.timeoutSeconds <= 0)
         Fail("--runs must be at least 1, --warmup at least 0, --timeout above 0");
     return options;
@@ -290,8 +296,7 @@ struct Summary
     double high = 0;
 };
 
-template<class F>
-Summary Summarise(const std::vector<Run> &runs, F field)
+Summary Summarise(const std::vector<Run> &runs, double (*field)(const Run &))
 {
     std::vector<double> values;
     for (const Run &run : runs)
@@ -312,7 +317,11 @@ std::string Format(const char *format, double value)
 int main(int argc, char **argv)
 {
     const Options options = ParseOptions(argc, argv);
-    for (const std::string &path : {options.program, options.floor}) {
+    // The program first, then its yardsticks.
+    std::vector<std::string> paths {options.program, options.floor};
+    if (!options.plain.empty())
+        paths.push_back(options.plain);
+    for (const std::string &path : paths) {
         if (access(path.c_str(), X_OK) != 0)
             Fail(path + " is not an executable file");
     }
@@ -321,9 +330,10 @@ int main(int argc, char **argv)
         Fail("cannot open " + options.log);
 
     Display display;
-    const std::string names[2] = {BaseName(options.program), BaseName(options.floor)};
-    const std::string *paths[2] = {&options.program, &options.floor};
-    std::vector<Run> runs[2];
+    std::vector<std::string> names;
+    for (const std::string &path : paths)
+        names.push_back(BaseName(path));
+    std::vector<std::vector<Run>> runs(paths.size());
 
     std::FILE *raw = nullptr;
     if (!options.raw.empty()) {
@@ -333,13 +343,13 @@ int main(int argc, char **argv)
         std::fprintf(raw, "program\trun\tmapped_ms\tpainted_ms\tcpu_ms\tpeak_kib\n");
     }
 
-    // Program and floor take turns, so that a machine that drifts during the
-    // measurement moves both alike. Failed runs are repeated, a few times.
+    // The programs take turns, so that a machine that drifts during the
+    // measurement moves all alike. Failed runs are repeated, a few times.
     int failures = 0;
     for (int round = -options.warmup; round < options.runs; ++round) {
-        for (int which = 0; which < 2; ++which) {
+        for (std::size_t which = 0; which < paths.size(); ++which) {
             std::optional<Run> run;
-            while (!(run = display.Measure(*paths[which], logFd, options.timeoutSeconds))) {
+            while (!(run = display.Measure(paths[which], logFd, options.timeoutSeconds))) {
                 if (++failures > 3)
                     Fail("too many failed starts; see " + options.log);
             }
@@ -359,42 +369,59 @@ int main(int argc, char **argv)
     if (raw)
         std::fclose(raw);
 
+    // One measure of every program, and the targets for the program's
+    // ratios to the floor and to the plain window (0: none).
     struct Row
     {
         std::string what;
-        Summary program;
-        Summary floor;
+        double (*field)(const Run &);
         const char *unit;
         double scale;
-        double target;
+        double floorTarget;
+        double plainTarget;
     };
     const std::string of = " (median of " + std::to_string(options.runs) + ")";
     const Row rows[] = {
-        {"Start-up until the window is mapped" + of,
-            Summarise(runs[0], [](const Run &r) { return r.mappedMs; }),
-            Summarise(runs[1], [](const Run &r) { return r.mappedMs; }), "ms", 1, 0},
-        {"Start-up until the window is painted" + of,
-            Summarise(runs[0], [](const Run &r) { return r.paintedMs; }),
-            Summarise(runs[1], [](const Run &r) { return r.paintedMs; }), "ms", 1, 1.15},
-        {"Processor time until painted" + of, Summarise(runs[0], [](const Run &r) { return r.cpuMs; }),
-            Summarise(runs[1], [](const Run &r) { return r.cpuMs; }), "ms", 1, 0},
-        {"Peak resident memory" + of,
-            Summarise(runs[0], [](const Run &r) { return static_cast<double>(r.peakKiB); }),
-            Summarise(runs[1], [](const Run &r) { return static_cast<double>(r.peakKiB); }), "MiB",
-            1.0 / 1024, 1.15},
+        {"Start-up until the window is mapped" + of, [](const Run &r) { return r.mappedMs; }, "ms", 1, 0, 0},
+        {"Start-up until the window is painted" + of, [](const Run &r) { return r.paintedMs; }, "ms", 1, 1.15,
+            1.03},
+        {"Processor time until painted" + of, [](const Run &r) { return r.cpuMs; }, "ms", 1, 0, 0},
+        {"Peak resident memory" + of, [](const Run &r) { return static_cast<double>(r.peakKiB); }, "MiB",
+            1.0 / 1024, 1.10, 0},
     };
 
-    std::string markdown;
+    std::string markdown = "| Measure | zorbelinge | Minimal Qt program | Ratio |";
+    if (paths.size() > 2)
+        markdown += " Plain same window | Ratio |";
+    markdown += " Target | |\n| --- | ---: | ---: | ---: |";
+    if (paths.size() > 2)
+        markdown += " ---: | ---: |";
+    markdown += " --- | --- |\n";
     for (const Row &row : rows) {
-        const double ratio = row.program.median / row.floor.median;
+        std::vector<Summary> summaries;
+        for (const std::vector<Run> &r : runs)
+            summaries.push_back(Summarise(r, row.field));
         auto figure = [&](const Summary &s) {
             return Format("%.1f ", s.median * row.scale) + row.unit + Format(" (%.1f", s.low * row.scale)
                 + Format("–%.1f)", s.high * row.scale);
         };
-        markdown += "| " + row.what + " | " + figure(row.program) + " | " + figure(row.floor)
-            + " minimal Qt program | " + Format("%.2fx", ratio) + " | "
-            + (row.target > 0 ? Format("≤ %.2fx", row.target) : "—") + " | "
-            + (row.target > 0 ? (ratio <= row.target ? "met" : "**missed**") : "") + " |\n";
+        std::string targets;
+        bool met = true;
+        markdown += "| " + row.what + " | " + figure(summaries[0]) + " |";
+        for (std::size_t which = 1; which < summaries.size(); ++which) {
+            const double ratio = summaries[0].median / summaries[which].median;
+            const double target = which == 1 ? row.floorTarget : row.plainTarget;
+            markdown += " " + figure(summaries[which]) + " | " + Format("%.2fx", ratio) + " |";
+            if (target > 0) {
+                if (!targets.empty())
+                    targets += "; ";
+                targets += Format("≤ %.2fx ", target);
+                targets += which == 1 ? "minimal" : "plain";
+                met = met && ratio <= target;
+            }
+        }
+        markdown += " " + (targets.empty() ? std::string("—") : targets) + " | "
+            + (targets.empty() ? "" : met ? "met" : "**missed**") + " |\n";
     }
     std::fputs(markdown.c_str(), stdout);
     if (!options.markdown.empty()) {
