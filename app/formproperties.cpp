@@ -9,7 +9,9 @@
 #include <QLineEdit>
 #include <QMetaMethod>
 #include <QPainter>
+#include <QPushButton>
 #include <QStyle>
+#include <QStyleOptionButton>
 
 #include <algorithm>
 #include <cmath>
@@ -173,19 +175,58 @@ QColor ReadableOn(const QColor &chosen, const QColor &background)
     return atLightness(reads);
 }
 
-// The colour that text of `role` on a control is painted on: edits paint
-// their base, buttons their face; a label paints on whatever fills the area
-// behind it, which is the window unless a control in between fills itself.
-QColor BackgroundOf(const QWidget &control, QPalette::ColorGroup group, QPalette::ColorRole role)
+// What fills the area behind a control that paints no background of its
+// own: the window, unless a control in between fills itself.
+QColor FilledBehind(const QWidget &control, QPalette::ColorGroup group)
 {
-    if (role == QPalette::Text)
-        return control.palette().color(group, QPalette::Base);
-    if (role == QPalette::ButtonText)
-        return control.palette().color(group, QPalette::Button);
     const QWidget *filled = &control;
     while (!filled->autoFillBackground() && !filled->isWindow() && filled->parentWidget())
         filled = filled->parentWidget();
     return filled->palette().color(group, filled->backgroundRole());
+}
+
+// A push button's face is the style's to paint, which may shade the
+// palette's button colour (Fusion lightens a dark one a good deal, from top
+// to bottom). Its caption stands on the middle half of the face; of what is
+// painted there, the shade that lies nearest to where the caption is headed
+// (the lightest on a dark face, the darkest on a light one) is the hardest
+// to read on.
+QColor FaceOf(const QPushButton &button, QPalette::ColorGroup group)
+{
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.state |= QStyle::State_Raised;
+    option.palette.setCurrentColorGroup(group);
+    QImage face(button.size(), QImage::Format_ARGB32_Premultiplied);
+    face.fill(Qt::transparent);
+    QPainter painter(&face);
+    button.style()->drawControl(QStyle::CE_PushButtonBevel, &option, &painter, &button);
+    painter.end();
+    const int x = face.width() / 2;
+    QColor hardest = face.pixelColor(x, face.height() / 2);
+    if (hardest.alpha() < 255)
+        return FilledBehind(button, group); // a flat button
+    const bool dark = Contrast(Qt::white, hardest) >= Contrast(Qt::black, hardest);
+    for (int y = face.height() / 4; y < face.height() * 3 / 4; ++y) {
+        const QColor shade = face.pixelColor(x, y);
+        if ((RelativeLuminance(shade) > RelativeLuminance(hardest)) == dark)
+            hardest = shade;
+    }
+    return hardest;
+}
+
+// The colour that text of `role` on a control is painted on: edits paint it
+// on their base, buttons on their face, labels straight onto what is behind.
+QColor BackgroundOf(const QWidget &control, QPalette::ColorGroup group, QPalette::ColorRole role)
+{
+    if (role == QPalette::Text)
+        return control.palette().color(group, QPalette::Base);
+    if (role == QPalette::ButtonText) {
+        if (const auto *button = qobject_cast<const QPushButton *>(&control))
+            return FaceOf(*button, group);
+        return control.palette().color(group, QPalette::Button);
+    }
+    return FilledBehind(control, group);
 }
 
 // Runs `apply` for a control now, and again whenever the control's palette
