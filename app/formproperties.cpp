@@ -296,8 +296,9 @@ QIcon GlyphFor(const QIcon &stock, const QPalette &palette)
         return stock;
     QIcon tinted;
     for (int size : kGlyphSizes) {
-        QImage glyph
-            = stock.pixmap(QSize(size, size), 1.0).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QImage glyph = stock.pixmap(QSize(size, size), 1.0)
+                           .toImage()
+                           .convertToFormat(QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&glyph);
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
         painter.fillRect(glyph.rect(), text);
@@ -309,8 +310,10 @@ QIcon GlyphFor(const QIcon &stock, const QPalette &palette)
 
 // A window built from a form is presented to assistive technology as a
 // window ("frame") named by its caption; as a plain widget it would be an
-// anonymous pane ("filler"). Called by the toolkit for each class of an
-// object, most derived first; a form being destroyed is no TForm any more.
+// anonymous pane ("filler"). The toolkit asks for each class of an object,
+// most derived first. A form that is being destroyed is no TForm any more
+// by the time its widget part sends its last events, so no interface is
+// made for it then.
 QAccessibleInterface *FormAccessible(const QString &className, QObject *object)
 {
     QAccessibleInterface *result = nullptr;
@@ -346,9 +349,8 @@ void MakeCloseButton(QAbstractButton &button, int modalResult)
 {
     // The toolkit's own stock caption and glyph for closing.
     button.setText(QCoreApplication::translate("QPlatformTheme", "&Close"));
-    new FollowPalette(button, [&button, stock = StockCloseIcon(button)] {
-        button.setIcon(GlyphFor(stock, button.palette()));
-    });
+    new FollowPalette(button,
+        [&button, stock = StockCloseIcon(button)] { button.setIcon(GlyphFor(stock, button.palette())); });
     QObject::connect(&button, &QAbstractButton::clicked, &button, [&button, modalResult] {
         Guarded([&] {
             QWidget *window = button.window();

@@ -38,8 +38,10 @@ namespace {
 // measure it, from 1 to 21; text needs 4.5, a symbol 3.
 double luminance(QColor colour)
 {
-    const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+    const auto linear
+        = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF())
+        + 0.0722 * linear(colour.blueF());
 }
 
 double contrast(QColor a, QColor b)
@@ -60,22 +62,27 @@ QPalette scheme(const char *colours)
 }
 
 // qt6ct's own schemes, light and dark ("active_colors" of its .conf files).
-const char *const kAiry = "#ff000000, #ffdcdcdc, #ffdcdcdc, #ff5e5c5b, #ff646464, #ffe1e1e1, #ff000000, #ff0a0a0a, "
-                          "#ff0a0a0a, #ffc8c8c8, #ffffffff, #ffe7e4e0, #ff0986d3, #ff0a0a0a, #ff0986d3, #ffa70b06, "
-                          "#ff5c5b5a, #ffffffff, #ff646464, #ff050505, #80000000";
-const char *const kSand = "#ff000000, #ffffffdc, #ff979797, #ff5e5c5b, #ff302f2e, #ff4a4947, #ff000000, #ff000000, "
-                          "#ff000000, #ffffffdc, #ffffffdc, #ffe7e4e0, #ff5f5b5d, #fff9f9f9, #ff0986d3, #ffa70b06, "
-                          "#ffffffdc, #ff000000, #ff3f3f36, #ff000000, #80000000";
-const char *const kDarker = "#ffffffff, #ff424245, #ff979797, #ff5e5c5b, #ff302f2e, #ff4a4947, #ffffffff, #ffffffff, "
-                            "#ffffffff, #ff3d3d3d, #ff222020, #ffe7e4e0, #ff12608a, #fff9f9f9, #ff0986d3, #ffa70b06, "
-                            "#ff5c5b5a, #ffffffff, #ff3f3f36, #ffffffff, #80ffffff";
-const char *const kWaves = "#ffb0b0b0, #ff010b2c, #ff979797, #ff5e5c5b, #ff302f2e, #ff4a4947, #ffb0b0b0, #ffb0b0b0, "
-                           "#ffb0b0b0, #ff010b2c, #ff010b2c, #ffb0b0b0, #ff302f2e, #ffb0b0b0, #ff0986d3, #ffa70b06, "
-                           "#ff5c5b5a, #ffffffff, #ff0a0a0a, #ffffffff, #80b0b0b0";
+const char *const kAiry
+    = "#ff000000, #ffdcdcdc, #ffdcdcdc, #ff5e5c5b, #ff646464, #ffe1e1e1, #ff000000, #ff0a0a0a, "
+      "#ff0a0a0a, #ffc8c8c8, #ffffffff, #ffe7e4e0, #ff0986d3, #ff0a0a0a, #ff0986d3, #ffa70b06, "
+      "#ff5c5b5a, #ffffffff, #ff646464, #ff050505, #80000000";
+const char *const kSand
+    = "#ff000000, #ffffffdc, #ff979797, #ff5e5c5b, #ff302f2e, #ff4a4947, #ff000000, #ff000000, "
+      "#ff000000, #ffffffdc, #ffffffdc, #ffe7e4e0, #ff5f5b5d, #fff9f9f9, #ff0986d3, #ffa70b06, "
+      "#ffffffdc, #ff000000, #ff3f3f36, #ff000000, #80000000";
+const char *const kDarker
+    = "#ffffffff, #ff424245, #ff979797, #ff5e5c5b, #ff302f2e, #ff4a4947, #ffffffff, #ffffffff, "
+      "#ffffffff, #ff3d3d3d, #ff222020, #ffe7e4e0, #ff12608a, #fff9f9f9, #ff0986d3, #ffa70b06, "
+      "#ff5c5b5a, #ffffffff, #ff3f3f36, #ffffffff, #80ffffff";
+const char *const kWaves
+    = "#ffb0b0b0, #ff010b2c, #ff979797, #ff5e5c5b, #ff302f2e, #ff4a4947, #ffb0b0b0, #ffb0b0b0, "
+      "#ffb0b0b0, #ff010b2c, #ff010b2c, #ffb0b0b0, #ff302f2e, #ffb0b0b0, #ff0986d3, #ffa70b06, "
+      "#ff5c5b5a, #ffffffff, #ff0a0a0a, #ffffffff, #80b0b0b0";
 // Mid grey with black text: there the blue must get darker, not lighter.
-const char *const kDusk = "#ff000000, #ff7f7f7f, #ffffffff, #ffcbc7c4, #ff7f7f7f, #ffb8b5b2, #ff000000, #ffffffff, "
-                          "#ff000000, #ff7f7f7f, #ff7f7f7f, #ff707070, #ff308cc6, #ffffffff, #ff0000ff, #ffff00ff, "
-                          "#ff7f7f7f, #ff000000, #ff7f7f7f, #ff000000, #80000000";
+const char *const kDusk
+    = "#ff000000, #ff7f7f7f, #ffffffff, #ffcbc7c4, #ff7f7f7f, #ffb8b5b2, #ff000000, #ffffffff, "
+      "#ff000000, #ff7f7f7f, #ff7f7f7f, #ff707070, #ff308cc6, #ffffffff, #ff0000ff, #ffff00ff, "
+      "#ff7f7f7f, #ff000000, #ff7f7f7f, #ff000000, #80000000";
 
 // What a control shows in the middle half of its height, as painted into
 // its window: the text, and how well it stands out from the ground it is
@@ -112,7 +119,8 @@ Painted paintedOn(QWidget &control, int left, int right)
     painted.contrast = most;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
-            if (image.pixelColor(x, y) == painted.text && contrast(painted.text, ground(y)) <= painted.contrast) {
+            if (image.pixelColor(x, y) == painted.text
+                && contrast(painted.text, ground(y)) <= painted.contrast) {
                 painted.contrast = contrast(painted.text, ground(y));
                 painted.ground = ground(y);
             }
@@ -171,7 +179,8 @@ private:
 void DarkSchemeTest::initTestCase()
 {
     light_ = QApplication::palette();
-    stockGlyph_ = QImage(QStringLiteral(":/qt-project.org/styles/commonstyle/images/standardbutton-close-16.png"));
+    stockGlyph_
+        = QImage(QStringLiteral(":/qt-project.org/styles/commonstyle/images/standardbutton-close-16.png"));
     QVERIFY(!stockGlyph_.isNull());
 }
 
@@ -208,7 +217,8 @@ void DarkSchemeTest::checkCloseGlyph(QWidget &window, bool stock)
 {
     auto *close = control<QPushButton>(window, "BitBtn1");
     const double seen = glyphContrast(*close);
-    QVERIFY2(seen >= 3.0, qPrintable(QStringLiteral("the close glyph stands out at %1:1").arg(seen, 0, 'f', 2)));
+    QVERIFY2(
+        seen >= 3.0, qPrintable(QStringLiteral("the close glyph stands out at %1:1").arg(seen, 0, 'f', 2)));
     const QImage glyph = close->icon().pixmap(QSize(16, 16), 1.0).toImage();
     QCOMPARE(glyph.convertToFormat(QImage::Format_ARGB32_Premultiplied)
             == stockGlyph_.convertToFormat(QImage::Format_ARGB32_Premultiplied),
@@ -253,7 +263,8 @@ void DarkSchemeTest::schemeSwitchedWhileRunning()
     checkCloseGlyph(*window, false);
 
     QApplication::setPalette(scheme(kDusk)); // mid grey: darker than the blue now
-    QTRY_VERIFY(luminance(control(*window, "Label1")->palette().color(QPalette::WindowText)) < luminance(kBlue));
+    QTRY_VERIFY(
+        luminance(control(*window, "Label1")->palette().color(QPalette::WindowText)) < luminance(kBlue));
     checkHeading(*window, false);
     checkCloseGlyph(*window, true);
 
@@ -277,8 +288,8 @@ void DarkSchemeTest::everyChosenTextColourOnWhatItIsPaintedOn_data()
     // A light panel that fills itself lies between it and the dark window.
     QTest::newRow("label on a white panel") << "l_blue_on_white" << 0 << 3 << kBlue << true;
     // A ground that the label names but does not fill is not what it shows.
-    QTest::newRow("label with an unfilled white ground") << "l_red_on_unfilled_white" << 0 << 3 << QColor(176, 0, 0)
-                                                         << false;
+    QTest::newRow("label with an unfilled white ground")
+        << "l_red_on_unfilled_white" << 0 << 3 << QColor(176, 0, 0) << false;
 }
 
 void DarkSchemeTest::everyChosenTextColourOnWhatItIsPaintedOn()
