@@ -1,6 +1,7 @@
 #include "app/formproperties.h"
 
 #include <QAbstractButton>
+#include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
@@ -8,9 +9,17 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMetaMethod>
+#include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
 
 #include "app/guard.h"
 
@@ -113,6 +122,213 @@ void BindClick(QWidget &form, QAbstractButton &button, const QByteArray &handler
     });
 }
 
+// The sizes of the stock close glyph.
+constexpr int kGlyphSizes[] = {16, 32};
+
+// Contrast of two colours as the Web Content Accessibility Guidelines
+// measure it: from 1 (none) to 21 (black on white).
+double RelativeLuminance(const QColor &colour)
+{
+    const auto linear = [](float channel) {
+        return channel <= 0.04045f ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    const QColor rgb = colour.toRgb();
+    return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
+}
+
+double Contrast(const QColor &a, const QColor &b)
+{
+    const double la = RelativeLuminance(a);
+    const double lb = RelativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// What text of normal size needs to be read with ease.
+constexpr double kReadableContrast = 4.5;
+
+// A text colour the form chose, where it reads on `background`. Where it does
+// not (a dark colour scheme behind a dark blue), the colour of the same hue
+// and saturation that is nearest to it and reads: lighter on a dark
+// background, darker on a light one; white or black where not even they do.
+QColor ReadableOn(const QColor &chosen, const QColor &background)
+{
+    if (Contrast(chosen, background) >= kReadableContrast)
+        return chosen;
+    const QColor hsl = chosen.toHsl();
+    // At the colour's own lightness it fails; at the far end it reads best.
+    float fails = hsl.lightnessF();
+    float reads = Contrast(Qt::white, background) >= Contrast(Qt::black, background) ? 1.0f : 0.0f;
+    // In the 8 bits a channel is painted with, so that the contrast holds on screen.
+    const auto atLightness = [&hsl](float lightness) {
+        QColor colour(QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), lightness).rgb());
+        colour.setAlpha(hsl.alpha());
+        return colour;
+    };
+    if (Contrast(atLightness(reads), background) < kReadableContrast)
+        return atLightness(reads);
+    // The contrast grows steadily with the distance in lightness.
+    for (int step = 0; step < 16; ++step) {
+        const float middle = (fails + reads) / 2;
+        if (Contrast(atLightness(middle), background) >= kReadableContrast)
+            reads = middle;
+        else
+            fails = middle;
+    }
+    return atLightness(reads);
+}
+
+// What fills the area behind a control that paints no background of its
+// own: the window, unless a control in between fills itself.
+QColor FilledBehind(const QWidget &control, QPalette::ColorGroup group)
+{
+    const QWidget *filled = &control;
+    while (!filled->autoFillBackground() && !filled->isWindow() && filled->parentWidget())
+        filled = filled->parentWidget();
+    return filled->palette().color(group, filled->backgroundRole());
+}
+
+// A push button's face is the style's to paint, which may shade the
+// palette's button colour (Fusion lightens a dark one a good deal, from top
+// to bottom). Its caption stands on the middle half of the face; of what is
+// painted there, the shade that lies nearest to where the caption is headed
+// (the lightest on a dark face, the darkest on a light one) is the hardest
+// to read on.
+QColor FaceOf(const QPushButton &button, QPalette::ColorGroup group)
+{
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.state |= QStyle::State_Raised;
+    option.palette.setCurrentColorGroup(group);
+    QImage face(button.size(), QImage::Format_ARGB32_Premultiplied);
+    face.fill(Qt::transparent);
+    QPainter painter(&face);
+    button.style()->drawControl(QStyle::CE_PushButtonBevel, &option, &painter, &button);
+    painter.end();
+    const int x = face.width() / 2;
+    QColor hardest = face.pixelColor(x, face.height() / 2);
+    if (hardest.alpha() < 255)
+        return FilledBehind(button, group); // a flat button
+    const bool dark = Contrast(Qt::white, hardest) >= Contrast(Qt::black, hardest);
+    for (int y = face.height() / 4; y < face.height() * 3 / 4; ++y) {
+        const QColor shade = face.pixelColor(x, y);
+        if ((RelativeLuminance(shade) > RelativeLuminance(hardest)) == dark)
+            hardest = shade;
+    }
+    return hardest;
+}
+
+// The colour that text of `role` on a control is painted on: edits paint it
+// on their base, buttons on their face, labels straight onto what is behind.
+QColor BackgroundOf(const QWidget &control, QPalette::ColorGroup group, QPalette::ColorRole role)
+{
+    if (role == QPalette::Text)
+        return control.palette().color(group, QPalette::Base);
+    if (role == QPalette::ButtonText) {
+        if (const auto *button = qobject_cast<const QPushButton *>(&control))
+            return FaceOf(*button, group);
+        return control.palette().color(group, QPalette::Button);
+    }
+    return FilledBehind(control, group);
+}
+
+// Runs `apply` for a control now, and again whenever the control's palette
+// changes: the desktop's colour scheme may be switched while the program runs.
+class FollowPalette final : public QObject
+{
+public:
+    FollowPalette(QWidget &control, std::function<void()> apply) : QObject(&control), apply_(std::move(apply))
+    {
+        apply_();
+        control.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        // A palette set by `apply` itself changes the palette once more.
+        if (event->type() == QEvent::PaletteChange && !applying_) {
+            applying_ = true;
+            Guarded(apply_);
+            applying_ = false;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> apply_;
+    bool applying_ = false;
+};
+
+// Text colours that the form sets on a control stay as chosen where they
+// read, and are made readable where the colour scheme's background does not
+// let them (see ReadableOn), in every colour group the form sets.
+void KeepTextReadable(QWidget &control)
+{
+    struct Chosen
+    {
+        QPalette::ColorGroup group;
+        QPalette::ColorRole role;
+        QColor colour;
+    };
+    std::vector<Chosen> chosen;
+    const QPalette &palette = control.palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+            if (palette.isBrushSet(group, role))
+                chosen.push_back({group, role, palette.color(group, role)});
+        }
+    }
+    if (chosen.empty())
+        return;
+    new FollowPalette(control, [&control, chosen = std::move(chosen)] {
+        QPalette readable = control.palette();
+        for (const Chosen &c : chosen)
+            readable.setColor(c.group, c.role, ReadableOn(c.colour, BackgroundOf(control, c.group, c.role)));
+        if (readable != control.palette())
+            control.setPalette(readable);
+    });
+}
+
+// The stock close glyph is dark, drawn for buttons with dark text on a light
+// face. Where the colour scheme puts light text on a dark face, the glyph
+// would all but vanish; it is drawn in the button's text colour there.
+QIcon GlyphFor(const QIcon &stock, const QPalette &palette)
+{
+    const QColor text = palette.color(QPalette::Active, QPalette::ButtonText);
+    if (RelativeLuminance(text) <= RelativeLuminance(palette.color(QPalette::Active, QPalette::Button)))
+        return stock;
+    QIcon tinted;
+    for (int size : kGlyphSizes) {
+        QImage glyph = stock.pixmap(QSize(size, size), 1.0)
+                           .toImage()
+                           .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&glyph);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(glyph.rect(), text);
+        painter.end();
+        tinted.addPixmap(QPixmap::fromImage(glyph));
+    }
+    return tinted;
+}
+
+// A window built from a form is presented to assistive technology as a
+// window ("frame") named by its caption; as a plain widget it would be an
+// anonymous pane ("filler"). The toolkit asks for each class of an object,
+// most derived first. A form that is being destroyed is no TForm any more
+// by the time its widget part sends its last events, so no interface is
+// made for it then.
+QAccessibleInterface *FormAccessible(const QString &className, QObject *object)
+{
+    QAccessibleInterface *result = nullptr;
+    Guarded([&] {
+        if (className == QLatin1String("TForm") && object->isWidgetType()) {
+            auto *form = static_cast<QWidget *>(object);
+            if (form->isWindow())
+                result = new QAccessibleWidget(form, QAccessible::Window);
+        }
+    });
+    return result;
+}
+
 // The toolkit's own close glyph, as its common style draws it. Asking the
 // style for it would first search the desktop's icon theme, which costs a
 // fifth of the program's start-up; where Qt keeps its images elsewhere, the
@@ -120,7 +336,7 @@ void BindClick(QWidget &form, QAbstractButton &button, const QByteArray &handler
 QIcon StockCloseIcon(const QWidget &button)
 {
     QIcon icon;
-    for (int size : {16, 32}) {
+    for (int size : kGlyphSizes) {
         const QString file
             = QStringLiteral(":/qt-project.org/styles/commonstyle/images/standardbutton-close-%1.png")
                   .arg(size);
@@ -135,7 +351,8 @@ void MakeCloseButton(QAbstractButton &button, int modalResult)
 {
     // The toolkit's own stock caption and glyph for closing.
     button.setText(QCoreApplication::translate("QPlatformTheme", "&Close"));
-    button.setIcon(StockCloseIcon(button));
+    new FollowPalette(button,
+        [&button, stock = StockCloseIcon(button)] { button.setIcon(GlyphFor(stock, button.palette())); });
     QObject::connect(&button, &QAbstractButton::clicked, &button, [&button, modalResult] {
         Guarded([&] {
             QWidget *window = button.window();
@@ -154,6 +371,8 @@ void ApplyControlProperties(QWidget &form, QWidget &widget)
         SetFontPixelSize(widget, pixels.toInt());
     if (widget.property("autoSize").toBool())
         AutoSize(widget);
+    if (widget.testAttribute(Qt::WA_SetPalette))
+        KeepTextReadable(widget);
     if (auto *edit = qobject_cast<QLineEdit *>(&widget)) {
         ShowTextFromStart(*edit);
         if (edit->property("autoSelect").toBool())
@@ -240,6 +459,7 @@ void PlaceOnScreen(QWidget &form, QPoint clientPos)
 
 void ApplyFormProperties(QWidget &form)
 {
+    QAccessible::installFactory(FormAccessible);
     if (const QVariant pos = form.property("clientPos"); pos.isValid())
         PlaceOnScreen(form, pos.toPoint());
     ApplyControlProperties(form, form);

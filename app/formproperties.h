@@ -33,5 +33,14 @@ public:
 //
 // Every edit also shows a text that the program sets into it from its start.
 //
+// A text colour that the description sets on a control (WindowText, Text or
+// ButtonText in its palette) is kept where it stands out from what it is
+// painted on by 4.5:1, and made lighter or darker in the same hue until it
+// does where the colour scheme's background does not let it; the close glyph
+// takes the button's text colour where the scheme puts light text on dark
+// buttons. Both follow the palette when it changes while the program runs.
+// The window itself is presented to assistive technology as a window named
+// by its caption.
+//
 // Throws EResNotFound when a named handler does not exist.
 void ApplyFormProperties(QWidget &form);

@@ -1,15 +1,17 @@
 # Sourced by the scripts here: installs the Debian or Ubuntu packages that
 # are missing, as root with apt-get, through sudo otherwise.
 
-# Packages to build and run the program.
-run_packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev fonts-liberation)
+# Packages to build and run the program, on X11 or Wayland desktops.
+run_packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev fonts-liberation qt6-wayland)
 
 # ...and to run every test: clang with its sanitizer and fuzzer runtime,
 # GoogleTest, a real X server with a window manager and the tools that drive
-# it, mingw's resource compiler, the desktop-entry checker, and Ninja for the
-# multi-configuration build.
+# it, the desktop's accessibility bus with a client for it, a headless
+# Wayland compositor, a dark colour scheme (qt6ct), mingw's resource compiler,
+# the desktop-entry checker, and Ninja for the multi-configuration build.
 test_packages=("${run_packages[@]}" clang libclang-rt-dev googletest libgtest-dev ninja-build
   xvfb openbox xdotool xclip x11-utils imagemagick
+  dbus-daemon at-spi2-core python3-pyatspi weston qt6ct
   binutils-mingw-w64-x86-64 desktop-file-utils)
 
 # ...and to make the Debian package (scripts/package): dpkg-shlibdeps and the

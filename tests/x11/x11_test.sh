@@ -288,6 +288,28 @@ small-screen)
   click BitBtn1
   expect_exit_zero
   ;;
+dark-scheme)
+  # The desktop's dark colour scheme, as qt6ct applies it: its "darker"
+  # scheme with the Fusion style.
+  command -v qt6ct >/dev/null 2>&1 || {
+    echo "skipped: qt6ct is not installed"
+    exit 77
+  }
+  mkdir -p "$work/config/qt6ct"
+  printf '[Appearance]\ncolor_scheme_path=%s\ncustom_palette=true\nstyle=Fusion\n' \
+    /usr/share/qt6ct/colors/darker.conf >"$work/config/qt6ct/qt6ct.conf"
+  XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORMTHEME=qt6ct start
+  import -window root "$outdir/zorbelinge-dark.png"
+  # The heading, from the middle of its height, with a strip of the window
+  # beside it: the text's colour must stand out from the window's by 4.5:1.
+  read -r colour seen < <(convert "$outdir/zorbelinge-dark.png" -crop 248x13+$((left + 28))+$((top + 22)) +repage txt:- |
+    awk -f "$(dirname "$0")/contrast.awk")
+  awk -v seen="$seen" 'BEGIN { exit !(seen >= 4.5) }' || fail "the heading in $colour stands out at $seen:1 only"
+  IFS=, read -r red green blue <<<"$colour"
+  [ "$red" -eq "$green" ] && [ "$blue" -gt "$red" ] || fail "the heading is no longer blue: $colour"
+  xdotool key alt+c
+  expect_exit_zero
+  ;;
 *)
   echo "unknown case $case_name"
   exit 2

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Starts the built program in an X server of its own, on a session bus of its
+# own with the accessibility bus that screen readers such as Orca listen on,
+# and has screen_reader.py walk and use its window there.
+#
+#   a11y_test.sh PROGRAM
+#
+# Exits 77 (skipped) when one of the tools it needs is missing.
+set -u
+
+program=$1
+here=$(cd "$(dirname "$0")" && pwd)
+
+skip() {
+  echo "skipped: $*"
+  exit 77
+}
+for tool in Xvfb dbus-run-session; do
+  command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
+done
+[ -e /usr/share/dbus-1/services/org.a11y.Bus.service ] || skip "the accessibility bus (at-spi2-core) is not installed"
+# The AT-SPI client library comes with the system's Python, not with others
+# that may come first in the PATH.
+python=""
+for candidate in /usr/bin/python3 python3; do
+  if "$candidate" -c 'import pyatspi' >/dev/null 2>&1; then
+    python=$candidate
+    break
+  fi
+done
+[ -n "$python" ] || skip "python3-pyatspi is not installed"
+
+work=$(mktemp -d)
+xvfb=""
+cleanup() {
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A display of its own: the server picks a free number and tells it once it
+# accepts connections.
+# -noreset: the accessibility bus comes and goes as a client of the server,
+# which would otherwise reset as it leaves, refusing the program meanwhile.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+for _ in $(seq 200); do
+  [ -s "$work/display" ] && break
+  kill -0 "$xvfb" 2>/dev/null || break
+  sleep 0.05
+done
+[ -s "$work/display" ] || {
+  echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.log")"
+  exit 1
+}
+export DISPLAY=:$(head -n 1 "$work/display")
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
+export XDG_RUNTIME_DIR=$work
+
+
+dbus-run-session -- "$python" "$here/screen_reader.py" "$program"
