@@ -10,9 +10,9 @@
 #include <cmath>
 #include <memory>
 
-#include "person.h"
-#include "testmain.h"
-#include "tform.h"
+#include "tests/gui/person.h"
+#include "tests/gui/testmain.h"
+#include "app/tform.h"
 #include "ui_tcolours.h"
 #include "uzorbelinge.h"
 
