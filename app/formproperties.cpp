@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMetaMethod>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "app/guard.h"
+#include "app/pngicon.h"
 
 namespace {
 
@@ -335,14 +337,15 @@ QAccessibleInterface *FormAccessible(const QString &className, QObject *object)
 // style is asked after all.
 QIcon StockCloseIcon(const QWidget &button)
 {
-    QIcon icon;
+    QStringList files;
     for (int size : kGlyphSizes) {
         const QString file
             = QStringLiteral(":/qt-project.org/styles/commonstyle/images/standardbutton-close-%1.png")
                   .arg(size);
         if (QFile::exists(file))
-            icon.addFile(file, QSize(size, size));
+            files << file;
     }
+    const QIcon icon = PngIcon(files);
     return icon.isNull() ? button.style()->standardIcon(QStyle::SP_DialogCloseButton, nullptr, &button)
                          : icon;
 }
@@ -455,7 +458,71 @@ void PlaceOnScreen(QWidget &form, QPoint clientPos)
         new KeepOnScreen(form, available);
 }
 
+// The generated form code gives a control the family of its font, and the
+// pixel size comes after, from the form's properties. An edit lays its text
+// out anew at every change of font, each time in a font that is then loaded
+// for nothing but this. So while the form is set up, font changes are held
+// back; every control that missed one gets a single one once its font is
+// final, unless it has had one of its own by then.
+class HeldFontChanges final : public QObject
+{
+public:
+    explicit HeldFontChanges(QWidget &form) : form_(form) { QCoreApplication::instance()->installEventFilter(this); }
+    ~HeldFontChanges() override { QCoreApplication::instance()->removeEventFilter(this); }
+    HeldFontChanges(const HeldFontChanges &) = delete;
+    HeldFontChanges &operator=(const HeldFontChanges &) = delete;
+
+    // From here font changes reach their controls again.
+    void Release() { holding_ = false; }
+
+    // The controls whose change was held and who had none since get one now.
+    void Deliver()
+    {
+        for (const QPointer<QWidget> &control : missed_) {
+            if (control) {
+                QEvent change(QEvent::FontChange);
+                QCoreApplication::sendEvent(control, &change);
+            }
+        }
+        missed_.clear();
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::FontChange || !watched->isWidgetType())
+            return false;
+        auto *control = static_cast<QWidget *>(watched);
+        if (control != &form_ && !form_.isAncestorOf(control))
+            return false;
+        bool held = false;
+        Guarded([&] {
+            missed_.removeAll(control);
+            if (holding_) {
+                missed_.append(control);
+                held = true;
+            }
+        });
+        return held;
+    }
+
+private:
+    QWidget &form_;
+    QList<QPointer<QWidget>> missed_;
+    bool holding_ = true;
+};
+
 } // namespace
+
+bool BuildForm(QWidget &form, const std::function<bool()> &setupUi)
+{
+    HeldFontChanges fontChanges(form);
+    if (!setupUi())
+        return false;
+    fontChanges.Release();
+    ApplyFormProperties(form);
+    fontChanges.Deliver();
+    return true;
+}
 
 void ApplyFormProperties(QWidget &form)
 {

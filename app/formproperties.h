@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "support/exception.h"
 
 class QWidget;
@@ -44,3 +46,8 @@ public:
 //
 // Throws EResNotFound when a named handler does not exist.
 void ApplyFormProperties(QWidget &form);
+
+// Builds a window from its form description: `setupUi` creates the controls
+// from it (false when there is none), then the form's properties are
+// applied. Every control's text is laid out once, in its final font.
+bool BuildForm(QWidget &form, const std::function<bool()> &setupUi);

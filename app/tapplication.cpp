@@ -7,10 +7,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 #include <utility>
+
+#if defined(ZORBELINGE_FONTCONFIG)
+#include <fontconfig/fontconfig.h>
+#endif
 
 #include "app/backtrace.h"
 #include "app/exceptiondialog.h"
+#include "app/pngicon.h"
 #include "support/exception.h"
 
 TApplication *Application = nullptr;
@@ -100,7 +106,18 @@ void TApplication::Initialize()
     StartupMessages::program = name_.c_str();
     StartupMessages::held = &held;
     const QtMessageHandler previous = qInstallMessageHandler(StartupMessages::Handle);
+#if defined(ZORBELINGE_FONTCONFIG)
+    // The first text measured brings fontconfig up: it reads some thirty
+    // configuration files and its cache, a third of the program's start. It
+    // needs nothing of the toolkit, so it does so on a thread of its own
+    // while the toolkit connects to the display, which needs no fonts; the
+    // toolkit's first font waits for it below.
+    std::thread fonts([] { FcInit(); });
     app_ = std::make_unique<QApplication>(argc_, argv_);
+    fonts.join();
+#else
+    app_ = std::make_unique<QApplication>(argc_, argv_);
+#endif
     qInstallMessageHandler(previous);
     StartupMessages::held = nullptr;
     for (const StartupMessages::Held &message : held) {
@@ -108,16 +125,13 @@ void TApplication::Initialize()
         qt_message_output(message.type, context, message.text);
     }
 
-    // The sizes a title bar and a task bar show, as the resources carry them
-    // ("<size>.png"); the desktop finds the larger ones among the installed
-    // icons.
-    QIcon icon;
+    // The sizes a title bar and a task bar show, as the resources carry them;
+    // the desktop finds the larger ones among the installed icons.
+    QStringList pictures;
     const QDir sizes(QStringLiteral(":/appicon"));
-    for (const QString &file : sizes.entryList()) {
-        const int size = file.section(u'.', 0, 0).toInt();
-        icon.addFile(sizes.filePath(file), QSize(size, size));
-    }
-    QApplication::setWindowIcon(icon);
+    for (const QString &file : sizes.entryList())
+        pictures << sizes.filePath(file);
+    QApplication::setWindowIcon(PngIcon(pictures));
     // Where the desktop takes the icon from the program's desktop entry.
     QGuiApplication::setDesktopFileName(Title());
 }

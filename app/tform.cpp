@@ -13,9 +13,7 @@ bool TForm::LoadFormResource()
 
 void TForm::Load()
 {
-    if (LoadFormResource())
-        ApplyFormProperties(*this);
-    else if (RequireDerivedFormResource)
+    if (!BuildForm(*this, [this] { return LoadFormResource(); }) && RequireDerivedFormResource)
         throw EResNotFound(std::string("Form resource ") + metaObject()->className()
             + " not found. For windows without a form description, "
               "RequireDerivedFormResource must be false.");

@@ -2,7 +2,8 @@
 # are missing, as root with apt-get, through sudo otherwise.
 
 # Packages to build and run the program, on X11 or Wayland desktops.
-run_packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev fonts-liberation qt6-wayland)
+run_packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libfontconfig-dev fonts-liberation
+  qt6-wayland)
 
 # ...and to run every test: clang with its sanitizer and fuzzer runtime,
 # GoogleTest, a real X server with a window manager and the tools that drive
