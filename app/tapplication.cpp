@@ -12,6 +12,9 @@
 
 #if defined(ZORBELINGE_FONTCONFIG)
 #include <fontconfig/fontconfig.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #endif
 
 #include "app/backtrace.h"
@@ -111,7 +114,12 @@ void TApplication::Initialize()
     // configuration files and its cache, a third of the program's start. It
     // needs nothing of the toolkit, so it does so on a thread of its own
     // while the toolkit connects to the display, which needs no fonts; the
-    // toolkit's first font waits for it below.
+    // toolkit's first font waits for it below. The program's few threads
+    // share one memory arena: one of its own for the thread would hold on
+    // to a fifth of a megabyte that the program could have used again.
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 1);
+#endif
     std::thread fonts([] { FcInit(); });
     app_ = std::make_unique<QApplication>(argc_, argv_);
     fonts.join();
