@@ -45,6 +45,7 @@ private slots:
     void logEntry_data();
     void logEntry();
 
+    void controlWithAFontOfItsOwnShowsItsTextInIt();
     void handlerMissingFromTheClassIsAnError();
     void windowWithoutDescription();
 
@@ -196,6 +197,18 @@ void ExceptionReportTest::logEntry()
     QVERIFY(lines[1].contains("Stack trace"));
     // The trace is of where the exception was raised, not of the report.
     QVERIFY2(lines[2].contains("Tf_throw::b_throwClick"), entry.constData());
+}
+
+void ExceptionReportTest::controlWithAFontOfItsOwnShowsItsTextInIt()
+{
+    // Font changes are held while a form is set up; one whose font the form
+    // gives and nothing changes later must still lay its text out in it.
+    auto *edit = control<QLineEdit>(*window_, "e_large");
+    const QFontMetrics metrics(edit->font());
+    QVERIFY(metrics.height() > 2 * QFontMetrics(QApplication::font()).height());
+    const int caret = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().height();
+    QVERIFY2(caret >= metrics.height() * 2 / 3,
+        qPrintable(QStringLiteral("caret %1 px high in a font %2 px high").arg(caret).arg(metrics.height())));
 }
 
 void ExceptionReportTest::handlerMissingFromTheClassIsAnError()
