@@ -81,6 +81,29 @@ struct StartupMessages
     }
 };
 
+// Brings the toolkit up. Where it finds its fonts through fontconfig, the
+// first text measured would bring fontconfig up: it reads some thirty
+// configuration files and its cache, a third of the program's start. That
+// needs nothing of the toolkit, so it is done on a thread of its own while
+// the toolkit connects to the display, which needs no fonts; the toolkit's
+// first font waits for it. The program's few threads share one memory arena:
+// one of its own for the thread would hold on to a fifth of a megabyte that
+// the program could have used again.
+std::unique_ptr<QApplication> StartToolkit(int &argc, char **argv)
+{
+#if defined(ZORBELINGE_FONTCONFIG)
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 1);
+#endif
+    std::thread fonts([] { FcInit(); });
+    auto app = std::make_unique<QApplication>(argc, argv);
+    fonts.join();
+    return app;
+#else
+    return std::make_unique<QApplication>(argc, argv);
+#endif
+}
+
 } // namespace
 
 TApplication::TApplication(int &argc, char **argv)
@@ -109,23 +132,7 @@ void TApplication::Initialize()
     StartupMessages::program = name_.c_str();
     StartupMessages::held = &held;
     const QtMessageHandler previous = qInstallMessageHandler(StartupMessages::Handle);
-#if defined(ZORBELINGE_FONTCONFIG)
-    // The first text measured brings fontconfig up: it reads some thirty
-    // configuration files and its cache, a third of the program's start. It
-    // needs nothing of the toolkit, so it does so on a thread of its own
-    // while the toolkit connects to the display, which needs no fonts; the
-    // toolkit's first font waits for it below. The program's few threads
-    // share one memory arena: one of its own for the thread would hold on
-    // to a fifth of a megabyte that the program could have used again.
-#if defined(__GLIBC__)
-    mallopt(M_ARENA_MAX, 1);
-#endif
-    std::thread fonts([] { FcInit(); });
-    app_ = std::make_unique<QApplication>(argc_, argv_);
-    fonts.join();
-#else
-    app_ = std::make_unique<QApplication>(argc_, argv_);
-#endif
+    app_ = StartToolkit(argc_, argv_);
     qInstallMessageHandler(previous);
     StartupMessages::held = nullptr;
     for (const StartupMessages::Held &message : held) {
