@@ -11,13 +11,8 @@ set -u
 program=$1
 here=$(cd "$(dirname "$0")" && pwd)
 
-skip() {
-  echo "skipped: $*"
-  exit 77
-}
-for tool in Xvfb dbus-run-session; do
-  command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
-done
+source "$here/../harness.sh"
+require Xvfb dbus-run-session
 [ -e /usr/share/dbus-1/services/org.a11y.Bus.service ] || skip "the accessibility bus (at-spi2-core) is not installed"
 # The AT-SPI client library comes with the system's Python, not with others
 # that may come first in the PATH.
@@ -30,14 +25,6 @@ for candidate in /usr/bin/python3 python3; do
 done
 [ -n "$python" ] || skip "python3-pyatspi is not installed"
 
-work=$(mktemp -d)
-xvfb=""
-cleanup() {
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
 # A display of its own: the server picks a free number and tells it once it
 # accepts connections.
@@ -45,6 +32,7 @@ trap cleanup EXIT
 # which would otherwise reset as it leaves, refusing the program meanwhile.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb=$!
+pids+=("$xvfb")
 for _ in $(seq 200); do
   [ -s "$work/display" ] && break
   kill -0 "$xvfb" 2>/dev/null || break

@@ -50,8 +50,33 @@ private slots:
     void windowWithoutDescription();
 
 private:
+    // Pastes `message` into the window's field and presses the button that
+    // throws it; `answer` answers the dialog. What the dialog showed.
+    DialogSeen throwMessage(const QString &message, const std::function<void(QMessageBox &)> &answer);
+
     std::unique_ptr<Tf_throw> window_;
 };
+
+DialogSeen ExceptionReportTest::throwMessage(
+    const QString &message, const std::function<void(QMessageBox &)> &answer)
+{
+    pasteInto(*window_, "e_message", message);
+    DialogSeen seen;
+    if (read(*window_, "e_message") != message)
+        return seen; // not shown: the paste went wrong
+    whenDialogShows(seen, answer);
+    click(control(*window_, "b_throw"));
+    return seen;
+}
+
+namespace {
+
+void answerOk(QMessageBox &box)
+{
+    clickButtonOf(box, QStringLiteral("&OK"));
+}
+
+} // namespace
 
 void ExceptionReportTest::init()
 {
@@ -89,12 +114,7 @@ void ExceptionReportTest::dialog()
 {
     QFETCH(QString, message);
     QFETCH(QString, firstLine);
-    pasteInto(*window_, "e_message", message);
-    QCOMPARE(read(*window_, "e_message"), message);
-    DialogSeen seen;
-    whenDialogShows(seen, [](QMessageBox &box) { clickButtonOf(box, QStringLiteral("&OK")); });
-    click(control(*window_, "b_throw"));
-
+    const DialogSeen seen = throwMessage(message, answerOk);
     QVERIFY(seen.shown);
     QCOMPARE(seen.text, firstLine + kButtonsText);
     QCOMPARE(seen.format, Qt::PlainText);
@@ -116,12 +136,7 @@ void ExceptionReportTest::longMessageIsShortenedToFitTheScreen()
 {
     QFETCH(QString, message);
     const qsizetype before = logContents().size();
-    pasteInto(*window_, "e_message", message);
-    QCOMPARE(read(*window_, "e_message"), message);
-    DialogSeen seen;
-    whenDialogShows(seen, [](QMessageBox &box) { clickButtonOf(box, QStringLiteral("&OK")); });
-    click(control(*window_, "b_throw"));
-
+    const DialogSeen seen = throwMessage(message, answerOk);
     QVERIFY(seen.shown);
     QVERIFY2(window_->screen()->availableGeometry().contains(seen.frame),
         qPrintable(QStringLiteral("dialog at %1,%2 %3x%4")
@@ -182,10 +197,7 @@ void ExceptionReportTest::logEntry()
     if (Application->DebugLog().FileName().empty())
         QSKIP("run with --debug-log=FILE");
     const qsizetype before = logContents().size();
-    pasteInto(*window_, "e_message", message);
-    DialogSeen seen;
-    whenDialogShows(seen, [](QMessageBox &box) { QTest::keyClick(&box, Qt::Key_Return); });
-    click(control(*window_, "b_throw"));
+    const DialogSeen seen = throwMessage(message, [](QMessageBox &box) { QTest::keyClick(&box, Qt::Key_Return); });
     QVERIFY(seen.shown);
     QVERIFY(!Application->Terminated()); // Enter chose the default, OK
 

@@ -13,23 +13,12 @@ set -u
 
 program=$1
 
-skip() {
-  echo "skipped: $*"
-  exit 77
-}
-command -v weston >/dev/null 2>&1 || skip "weston is not installed"
+source "$(dirname "$0")/../harness.sh"
+require weston
 weston --help 2>&1 | grep -q 'headless-backend' || skip "weston has no headless backend"
 
-# The compositor's socket and the program's runtime files go to a folder of
-# their own, private as the protocol asks.
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# The compositor's socket and the program's runtime files go to the work
+# folder, private as the protocol asks.
 
 fail() {
   echo "FAIL: $*"

@@ -12,21 +12,8 @@ case_name=$1
 program=$2
 outdir=$3
 
-for tool in Xvfb openbox xdotool xclip xwininfo xprop; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "skipped: $tool is not installed"
-    exit 77
-  fi
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../harness.sh"
+require Xvfb openbox xdotool xclip xwininfo xprop
 
 fail() {
   echo "FAIL ($case_name): $*"

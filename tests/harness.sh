@@ -1,0 +1,26 @@
+# Sourced by the test scripts that start programs of their own (an X server,
+# a compositor, the program under test): a private work folder, and every
+# process added to `pids` ended with the script, however it ends. A test
+# whose tools are missing exits 77, which CTest counts as skipped.
+
+skip() {
+  echo "skipped: $*"
+  exit 77
+}
+
+require() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
+  done
+}
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
