@@ -14,10 +14,6 @@ namespace {
 // manager adds.
 constexpr int kFrameAllowance = 64;
 
-// The binary search for the longest message that fits stops within this
-// many characters of it.
-constexpr qsizetype kPrecision = 8;
-
 // The message with its middle replaced by "…", keeping `kept` characters of
 // it, half from each end; never splits a character written as two code units.
 QString Shortened(const QString &message, qsizetype kept)
@@ -67,18 +63,25 @@ protected:
     {
         QMessageBox::showEvent(event); // sizes the dialog to its text
         const int room = Available().height() - kFrameAllowance;
-        if (height() <= room)
+        const int tooTall = height();
+        if (tooTall <= room)
             return;
-        // Too tall: find the longest shortened message that fits. The empty
-        // one fits on any screen a window fits on.
-        qsizetype fits = 0;
-        qsizetype tooLong = kept_;
-        while (tooLong - fits > kPrecision) {
-            const qsizetype middle = fits + (tooLong - fits) / 2;
-            setText(ExceptionDialogText(Shortened(message_, middle)));
-            (height() <= room ? fits : tooLong) = middle;
+        // Too tall. The height grows with the number of lines, and so about
+        // evenly with the length of the message: from the height of the
+        // dialog without it, the length that fills the room is estimated,
+        // and taken a little shorter until it fits. Each try lays out the
+        // whole text anew, so there are few of them.
+        setText(ExceptionDialogText(Shortened(message_, 0)));
+        const int bare = height();
+        qsizetype kept = kept_;
+        if (tooTall > bare && room > bare)
+            kept = static_cast<qsizetype>(static_cast<double>(kept_) * (room - bare) / (tooTall - bare));
+        for (;;) {
+            kept = kept * 19 / 20;
+            setText(ExceptionDialogText(Shortened(message_, kept)));
+            if (height() <= room || kept == 0)
+                return;
         }
-        setText(ExceptionDialogText(Shortened(message_, fits)));
     }
 
 private:
