@@ -5,6 +5,6 @@
 
 // An icon of the PNG pictures in `files`, one for each size. Read as PNG
 // straight away: asked to find out a file's format itself, Qt's image reader
-// would first load every image format plugin there is, which costs the
-// program's start a tenth of its time and a megabyte of memory.
+// would first load every image format plugin there is (GIF, ICO, JPEG, SVG
+// with its library), which the program's start would wait for.
 QIcon PngIcon(const QStringList &files);
