@@ -216,8 +216,9 @@ void TDebugLog::Close()
     } else {
         // The writer is stuck in the system (a FIFO nobody opens for reading):
         // leave it to the end of the process, which takes it down.
-        std::fprintf(stderr, "%s: %zu entries of the debug log %s were not written\n", executableName_.c_str(),
-            unwritten, w.fileName.empty() ? "(standard output)" : w.fileName.c_str());
+        std::fprintf(stderr, "%s: %zu %s of the debug log %s not written\n", executableName_.c_str(), unwritten,
+            unwritten == 1 ? "entry was" : "entries were",
+            w.fileName.empty() ? "(standard output)" : w.fileName.c_str());
         w.thread.detach();
     }
     writer_.reset();
