@@ -216,9 +216,10 @@ void TDebugLog::Close()
     } else {
         // The writer is stuck in the system (a FIFO nobody opens for reading):
         // leave it to the end of the process, which takes it down.
-        std::fprintf(stderr, "%s: %zu %s of the debug log %s not written\n", executableName_.c_str(), unwritten,
-            unwritten == 1 ? "entry was" : "entries were",
-            w.fileName.empty() ? "(standard output)" : w.fileName.c_str());
+        const bool one = unwritten == 1;
+        std::fprintf(stderr, "%s: %zu %s of the debug log %s %s not written\n", executableName_.c_str(), unwritten,
+            one ? "entry" : "entries", w.fileName.empty() ? "(standard output)" : w.fileName.c_str(),
+            one ? "was" : "were");
         w.thread.detach();
     }
     writer_.reset();
