@@ -24,3 +24,26 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+
+# Starts an X server of the test's own with a screen of the given size and
+# any further Xvfb arguments, and points DISPLAY at it. Xvfb picks a free
+# display number itself and writes it once it accepts clients, so that tests
+# may run side by side. False when it did not start (its log is in
+# $work/xvfb.log).
+start_xvfb() {
+  local size=$1 xvfb number _
+  shift
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp "$@" 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  xvfb=$!
+  pids+=("$xvfb")
+  for _ in $(seq 200); do
+    [ -s "$work/display" ] && break
+    kill -0 "$xvfb" 2>/dev/null || break
+    sleep 0.05
+  done
+  number=$(head -n 1 "$work/display" 2>/dev/null)
+  [ -n "$number" ] || return 1
+  export DISPLAY=:$number
+  export XDG_RUNTIME_DIR=$work
+  unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+}

@@ -26,25 +26,14 @@ done
 [ -n "$python" ] || skip "python3-pyatspi is not installed"
 
 
-# A display of its own: the server picks a free number and tells it once it
-# accepts connections.
+# A display of its own.
 # -noreset: the accessibility bus comes and goes as a client of the server,
 # which would otherwise reset as it leaves, refusing the program meanwhile.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-pids+=("$xvfb")
-for _ in $(seq 200); do
-  [ -s "$work/display" ] && break
-  kill -0 "$xvfb" 2>/dev/null || break
-  sleep 0.05
-done
-[ -s "$work/display" ] || {
+start_xvfb 1280x1024 -noreset || {
   echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.log")"
   exit 1
 }
-export DISPLAY=:$(head -n 1 "$work/display")
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
-export XDG_RUNTIME_DIR=$work
+unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
 
 
 dbus-run-session -- "$python" "$here/screen_reader.py" "$program"

@@ -30,23 +30,7 @@ case "$case_name" in
 small-screen) screen=800x600 ;;
 esac
 
-# A display of its own, so that tests may run side by side: Xvfb picks a free
-# number itself and writes it once it accepts clients.
-exec {display_fd}>"$work/display"
-Xvfb -displayfd "$display_fd" -screen 0 "${screen}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-exec {display_fd}>&-
-pids+=("$xvfb")
-for _ in $(seq 200); do
-  [ -s "$work/display" ] && break
-  kill -0 "$xvfb" 2>/dev/null || break
-  sleep 0.05
-done
-number=$(head -n 1 "$work/display" 2>/dev/null)
-[ -n "$number" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=:$number
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
-export XDG_RUNTIME_DIR=$work
+start_xvfb "$screen" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 
 # Now and then openbox cannot open a display that answers everyone else;
 # it is started again then.
