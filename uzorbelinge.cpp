@@ -1,6 +1,8 @@
 // The generated form first: its setupUi names its parameter after the window
 // object, which would otherwise shadow the global of that name.
+// clang-format off
 #include "ui_uzorbelinge.h"
+// clang-format on
 
 #include "uzorbelinge.h"
 
@@ -79,7 +81,7 @@ std::string Ampelereignis(const std::string &F)
 
 } // namespace
 
-Tf_zorbelinge::Tf_zorbelinge(QWidget *parent) : TForm(parent) { }
+Tf_zorbelinge::Tf_zorbelinge(Key key) : TForm(key) { }
 
 Tf_zorbelinge::~Tf_zorbelinge() = default;
 

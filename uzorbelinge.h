@@ -16,7 +16,7 @@ class Tf_zorbelinge : public TForm
     Q_OBJECT
 
 public:
-    explicit Tf_zorbelinge(QWidget *parent = nullptr);
+    explicit Tf_zorbelinge(Key key);
     ~Tf_zorbelinge() override;
 
 public slots:

@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 // The toolkit's debug log. Its file is named by the last argument that
@@ -14,7 +13,8 @@
 // their own, so that a file that blocks (a FIFO nobody reads, a full pipe, a
 // slow disk) never holds up the window, and a write that fails (a full disk,
 // a closed pipe) costs the entry, not the program. The first entry lost says
-// so on standard error, once.
+// so on standard error, once. Where no thread can be started, entries are
+// written at once by the caller: a write that may block is better than none.
 class TDebugLog
 {
 public:
@@ -23,13 +23,12 @@ public:
     TDebugLog(const TDebugLog &) = delete;
     TDebugLog &operator=(const TDebugLog &) = delete;
 
-    // The full path of the log file, byte for byte as given, or empty for
-    // standard output.
+    // The full path of the log file, or empty for standard output.
     [[nodiscard]] std::string FileName() const;
 
     // Queues one entry (a line, and a back trace if there is one) to be written
     // with one write, so that entries of processes sharing a file never mix.
-    // Never blocks.
+    // Never blocks while the log has its thread.
     void Write(std::string entry);
 
     // Waits until every entry queued so far is written or lost, or until the
@@ -47,7 +46,3 @@ private:
     std::string executableName_;
     std::shared_ptr<Writer> writer_;
 };
-
-// The message as one line of the log: control characters in a visible
-// escaped form (\n, \t, \x1b, ...), every other byte as it is.
-[[nodiscard]] std::string EscapeControls(std::string_view text);

@@ -1,39 +1,29 @@
 #include "app/exceptiondialog.h"
 
 #include <QFontMetrics>
+#include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyle>
+#include <QScrollArea>
 
 #include <algorithm>
 
+#include "app/dialogtext.h"
+#include "app/guard.h"
+#include "app/screenfit.h"
+
+namespace app {
+
 namespace {
-
-// Room left around the dialog for its frame and title bar, which the window
-// manager adds.
-constexpr int kFrameAllowance = 64;
-
-// The message with its middle replaced by "…", keeping `kept` characters of
-// it, half from each end; never splits a character written as two code units.
-QString Shortened(const QString &message, qsizetype kept)
-{
-    if (kept >= message.size())
-        return message;
-    qsizetype head = kept - kept / 2;
-    qsizetype tail = kept / 2;
-    if (head > 0 && message.at(head - 1).isHighSurrogate())
-        --head;
-    if (tail > 0 && message.at(message.size() - tail).isLowSurrogate())
-        --tail;
-    return message.left(head) + QChar(0x2026) + message.right(tail);
-}
 
 class ExceptionDialog final : public QMessageBox
 {
 public:
     ExceptionDialog(const QString &title, const QString &message, QWidget *parent)
-        : QMessageBox(QMessageBox::Critical, title, QString(), QMessageBox::NoButton, parent), message_(message)
+        : QMessageBox(QMessageBox::Critical, title, QString(), QMessageBox::NoButton, parent),
+          message_(QuotedMessage::Split(message))
     {
         // A message is shown as it is: markup in it is text, never a picture
         // or a link.
@@ -52,8 +42,8 @@ public:
         const QFontMetrics metrics(font());
         const qsizetype perLine = available.width() / std::max(1, metrics.horizontalAdvance(u'.'));
         const qsizetype lines = available.height() / std::max(1, metrics.lineSpacing());
-        kept_ = std::min(message_.size(), perLine * lines);
-        setText(ExceptionDialogText(Shortened(message_, kept_)));
+        kept_ = std::min(message_.quoted.size(), perLine * lines);
+        setText(ShownDialogText(message_, kept_));
     }
 
     bool ChoseOk() const { return clickedButton() == ok_; }
@@ -62,26 +52,7 @@ protected:
     void showEvent(QShowEvent *event) override
     {
         QMessageBox::showEvent(event); // sizes the dialog to its text
-        const int room = Available().height() - kFrameAllowance;
-        const int tooTall = height();
-        if (tooTall <= room)
-            return;
-        // Too tall. The height grows with the number of lines, and so about
-        // evenly with the length of the message: from the height of the
-        // dialog without it, the length that fills the room is estimated,
-        // and taken a little shorter until it fits. Each try lays out the
-        // whole text anew, so there are few of them.
-        setText(ExceptionDialogText(Shortened(message_, 0)));
-        const int bare = height();
-        qsizetype kept = kept_;
-        if (tooTall > bare && room > bare)
-            kept = static_cast<qsizetype>(static_cast<double>(kept_) * (room - bare) / (tooTall - bare));
-        for (;;) {
-            kept = kept * 19 / 20;
-            setText(ExceptionDialogText(Shortened(message_, kept)));
-            if (height() <= room || kept == 0)
-                return;
-        }
+        Guarded([this] { FitTheScreen(); });
     }
 
 private:
@@ -91,22 +62,61 @@ private:
         return on->availableGeometry();
     }
 
-    QString message_;
+    void FitTheScreen()
+    {
+        const int room = Available().height() - kFrameAllowance;
+        const int tooTall = height();
+        if (tooTall <= room)
+            return;
+        // Too tall. The height grows with the number of lines, and so about
+        // evenly with the length of what is quoted: from the height of the
+        // dialog without it, the length that fills the room is estimated,
+        // and taken a little shorter until it fits. Each try lays out the
+        // whole text anew, so there are few of them.
+        setText(ShownDialogText(message_, 0));
+        const int bare = height();
+        if (bare > room) {
+            ScrollText(room);
+            return;
+        }
+        qsizetype kept = kept_;
+        if (tooTall > bare)
+            kept = static_cast<qsizetype>(static_cast<double>(kept_) * (room - bare) / (tooTall - bare));
+        for (;;) {
+            kept = kept * 19 / 20;
+            setText(ShownDialogText(message_, kept));
+            if (height() <= room || kept == 0)
+                return;
+        }
+    }
+
+    // Even the program's own words are too tall for the screen (a tiny or
+    // greatly magnified one): the text scrolls in what room there is, and
+    // the buttons stay below it.
+    void ScrollText(int room)
+    {
+        auto *label = findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        if (!label || !layout())
+            return;
+        // What the dialog takes besides its text: the icon, the buttons, margins.
+        const int besides = height() - label->height();
+        const int lines = 2 * QFontMetrics(label->font()).lineSpacing();
+        auto *area = new QScrollArea(this);
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidgetResizable(true);
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        delete layout()->replaceWidget(label, area);
+        area->setWidget(label);
+        area->setFixedHeight(std::max(lines, room - besides));
+        adjustSize();
+    }
+
+    QuotedMessage message_;
     qsizetype kept_ = 0;
     QAbstractButton *ok_ = nullptr;
 };
 
 } // namespace
-
-QString ExceptionDialogText(const QString &message)
-{
-    QString text = message;
-    if (!text.isEmpty() && !text.endsWith(u'.'))
-        text += u'.';
-    return text
-        + QStringLiteral("\r\n\r\nPress OK to ignore and risk data corruption.\r\n"
-                         "Press Cancel to kill the program.");
-}
 
 bool ShowExceptionDialog(const QString &title, const QString &message, QWidget *parent)
 {
@@ -114,3 +124,5 @@ bool ShowExceptionDialog(const QString &title, const QString &message, QWidget *
     dialog.exec();
     return dialog.ChoseOk();
 }
+
+} // namespace app

@@ -4,15 +4,18 @@
 
 class QWidget;
 
+namespace app {
+
 // Shows the modal dialog that reports an exception: its message, closed with
-// a period, then what the two buttons "&OK" (the default) and "Cancel" do.
-// True when the user chose OK; Cancel, Esc and closing the dialog are false.
+// a period, then what the two buttons "&OK" (the default) and "Cancel" do
+// (dialogtext.h). True when the user chose OK; Cancel, Esc and closing the
+// dialog are false.
 //
-// The message is shown as plain text, exactly as it is, wherever the dialog
-// fits the screen; a message too long for that is shortened for the display
-// only, its middle replaced by "…", so that the whole dialog and both
-// buttons stay within reach.
+// The message is shown as plain text. What it quotes from outside stands as
+// a bidirectional isolate, and is shortened, its middle replaced by "…",
+// where the dialog would not fit the screen otherwise; the program's own
+// words stay whole. Where even they do not fit, the text scrolls and the
+// buttons stay on the screen.
 bool ShowExceptionDialog(const QString &title, const QString &message, QWidget *parent);
 
-// The dialog's text for a message, as shown when it fits.
-QString ExceptionDialogText(const QString &message);
+} // namespace app

@@ -3,6 +3,8 @@
 #include <QImageReader>
 #include <QPixmap>
 
+namespace app {
+
 QIcon PngIcon(const QStringList &files)
 {
     QIcon icon;
@@ -15,3 +17,5 @@ QIcon PngIcon(const QStringList &files)
     }
     return icon;
 }
+
+} // namespace app

@@ -3,23 +3,21 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QScopeGuard>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
+#include <new>
 #include <utility>
 
-#if defined(ZORBELINGE_FONTCONFIG)
-#include <fontconfig/fontconfig.h>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-#endif
-
 #include "app/backtrace.h"
+#include "app/escapecontrols.h"
 #include "app/exceptiondialog.h"
+#include "app/formaccessible.h"
 #include "app/pngicon.h"
+#include "app/process.h"
+#include "app/toolkitstart.h"
 #include "support/exception.h"
 
 TApplication *Application = nullptr;
@@ -44,73 +42,24 @@ std::string MessageOf(const std::exception &e)
     return e.what();
 }
 
-// While the toolkit comes up, its messages are held back: where it cannot
-// reach the window system it would abort with a trace and a page of advice;
-// the program says so in one line instead and ends with exit code 1.
-struct StartupMessages
-{
-    struct Held
-    {
-        QtMsgType type;
-        QByteArray category;
-        QString text;
-    };
-
-    static inline const char *program = "zorbelinge";
-    static inline std::vector<Held> *held = nullptr;
-
-    static void Handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
-    {
-        if (type == QtFatalMsg) {
-            if (text.contains(QLatin1String("platform plugin"))) {
-                QByteArray where = qgetenv("DISPLAY");
-                if (where.isEmpty())
-                    where = qgetenv("WAYLAND_DISPLAY");
-                std::fprintf(stderr,
-                    "%s: no display to show the window on%s%s; start it from a desktop session "
-                    "(or set DISPLAY, e.g. run it under xvfb-run)\n",
-                    program, where.isEmpty() ? "" : ": cannot connect to ", where.constData());
-            } else {
-                std::fprintf(stderr, "%s: cannot start: %s\n", program,
-                    qPrintable(text.section(u'\n', 0, 0)));
-            }
-            std::fflush(stderr);
-            std::_Exit(EXIT_FAILURE);
-        }
-        held->push_back({type, context.category, text});
-    }
-};
-
-// Brings the toolkit up. Where it finds its fonts through fontconfig, the
-// first text measured would bring fontconfig up: it reads some thirty
-// configuration files and its cache, a third of the program's start. That
-// needs nothing of the toolkit, so it is done on a thread of its own while
-// the toolkit connects to the display, which needs no fonts; the toolkit's
-// first font waits for it. The program's few threads share one memory arena:
-// one of its own for the thread would hold on to a fifth of a megabyte that
-// the program could have used again.
-std::unique_ptr<QApplication> StartToolkit(int &argc, char **argv)
-{
-#if defined(ZORBELINGE_FONTCONFIG)
-#if defined(__GLIBC__)
-    mallopt(M_ARENA_MAX, 1);
-#endif
-    std::thread fonts([] { FcInit(); });
-    auto app = std::make_unique<QApplication>(argc, argv);
-    fonts.join();
-    return app;
-#else
-    return std::make_unique<QApplication>(argc, argv);
-#endif
-}
-
 } // namespace
 
+// Once the user has ended the program from the dialog, no event reaches
+// anyone any more: the loop returns and the process winds down.
+class TApplication::EndFilter final : public QObject
+{
+public:
+    bool eventFilter(QObject *, QEvent *) noexcept override { return true; }
+};
+
 TApplication::TApplication(int &argc, char **argv)
-    : argc_(argc), argv_(argv), name_(ExecutableNameOf(argc, argv)), debugLog_({argv, argv + argc}, name_)
+    : argc_(argc),
+      argv_(argv),
+      name_((app::PrepareProcess(), ExecutableNameOf(argc, argv))),
+      debugLog_({argv, argv + argc}, name_)
 {
     Application = this;
-    SetExceptionHandler(this);
+    app::SetExceptionHandler(this);
 }
 
 TApplication::~TApplication()
@@ -118,27 +67,18 @@ TApplication::~TApplication()
     // Windows first, then the toolkit; the log last, so that nothing said on
     // the way out is lost.
     forms_.clear();
-    if (app_)
-        app_->removeEventFilter(this);
-    app_.reset();
+    if (toolkit_ && endFilter_)
+        toolkit_->removeEventFilter(endFilter_.get());
+    toolkit_.reset();
     debugLog_.Close();
-    SetExceptionHandler(nullptr);
+    app::SetExceptionHandler(nullptr);
     Application = nullptr;
 }
 
 void TApplication::Initialize()
 {
-    std::vector<StartupMessages::Held> held;
-    StartupMessages::program = name_.c_str();
-    StartupMessages::held = &held;
-    const QtMessageHandler previous = qInstallMessageHandler(StartupMessages::Handle);
-    app_ = StartToolkit(argc_, argv_);
-    qInstallMessageHandler(previous);
-    StartupMessages::held = nullptr;
-    for (const StartupMessages::Held &message : held) {
-        const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
-        qt_message_output(message.type, context, message.text);
-    }
+    toolkit_ = app::StartToolkit(argc_, argv_, name_);
+    app::InstallFormAccessibility();
 
     // The sizes a title bar and a task bar show, as the resources carry them;
     // the desktop finds the larger ones among the installed icons.
@@ -146,7 +86,7 @@ void TApplication::Initialize()
     const QDir sizes(QStringLiteral(":/appicon"));
     for (const QString &file : sizes.entryList())
         pictures << sizes.filePath(file);
-    QApplication::setWindowIcon(PngIcon(pictures));
+    QApplication::setWindowIcon(app::PngIcon(pictures));
     // Where the desktop takes the icon from the program's desktop entry.
     QGuiApplication::setDesktopFileName(Title());
 }
@@ -160,9 +100,9 @@ void TApplication::AddForm(std::unique_ptr<TForm> form)
 
 void TApplication::StartupFailed(const std::exception &e)
 {
-    const std::string message = MessageOf(e);
-    std::fprintf(stderr, "%s: cannot start: %s\n", name_.c_str(), EscapeControls(message).c_str());
-    debugLog_.Write("TApplication.CreateForm " + EscapeControls(message) + '\n');
+    const std::string message = app::EscapeControls(MessageOf(e));
+    std::fprintf(stderr, "%s: cannot start: %s\n", name_.c_str(), message.c_str());
+    debugLog_.Write("TApplication.CreateForm " + message + '\n');
     debugLog_.Close();
     std::exit(EXIT_FAILURE);
 }
@@ -182,20 +122,41 @@ QString TApplication::Title() const
 
 void TApplication::HandleException(const std::exception &e) noexcept
 {
+    // An exception while the report is being made (the dialog is up) means
+    // the report itself failed.
+    if (reporting_)
+        ReportFailed(e);
+    reporting_ = true;
     try {
-        debugLog_.Write("TApplication.HandleException " + EscapeControls(MessageOf(e)) + '\n' + BackTraceOf(e)
-            + '\n');
-        ShowException(e);
+        debugLog_.Write("TApplication.HandleException " + app::EscapeControls(MessageOf(e)) + '\n'
+            + app::BackTraceOf(e) + '\n');
+        if (toolkit_)
+            ShowException(e);
+    } catch (const std::exception &failure) {
+        ReportFailed(failure);
     } catch (...) {
-        // Nothing is left to report it to; the program goes on.
+        ReportFailed(std::bad_exception());
     }
+    reporting_ = false;
+}
+
+void TApplication::ReportFailed(const std::exception &e) noexcept
+{
+    // The toolkit may have been left half-way through making the dialog:
+    // nothing of it may run any more, and nothing may be allocated.
+    const bool noMemory = dynamic_cast<const std::bad_alloc *>(&e) != nullptr;
+    app::WriteStandardError(name_);
+    app::WriteStandardError(": cannot show the error report: ");
+    app::WriteStandardError(noMemory ? "out of memory" : e.what());
+    app::WriteStandardError("\n");
+    app::EndProcessNow(kReportFailedExitCode);
 }
 
 void TApplication::ShowException(const std::exception &e)
 {
     const std::string message = MessageOf(e);
-    if (!ShowExceptionDialog(Title(), QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())),
-            mainForm_))
+    if (!app::ShowExceptionDialog(
+            Title(), QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())), mainForm_))
         Terminate();
 }
 
@@ -205,11 +166,7 @@ void TApplication::Terminate()
     // the process winds down as at a normal end. Nothing may unwind through
     // the toolkit's frames, so this is not done by throwing.
     terminated_ = true;
-    app_->installEventFilter(this);
+    endFilter_ = std::make_unique<EndFilter>();
+    toolkit_->installEventFilter(endFilter_.get());
     QCoreApplication::exit(0);
-}
-
-bool TApplication::eventFilter(QObject *, QEvent *)
-{
-    return terminated_;
 }

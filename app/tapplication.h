@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QObject>
 #include <QString>
 
 #include <exception>
@@ -16,13 +15,17 @@ class QApplication;
 
 // The application object: brings the toolkit up, owns the windows, runs the
 // event loop and reports exceptions that escape an event handler.
-class TApplication : public QObject, public TExceptionHandler
+class TApplication final : public app::ExceptionHandler
 {
-    Q_OBJECT
-
 public:
+    // The exit code of a process whose error report itself failed (no memory
+    // left to show it): nothing of the toolkit can be trusted after that.
+    static constexpr int kReportFailedExitCode = 3;
+
     TApplication(int &argc, char **argv);
-    ~TApplication() override;
+    ~TApplication();
+    TApplication(const TApplication &) = delete;
+    TApplication &operator=(const TApplication &) = delete;
 
     // Brings up the toolkit and gives the application its icon. Where the
     // window system cannot be reached, says so in one line and ends the
@@ -51,7 +54,8 @@ public:
 
     // The report of an exception that left an event handler: one entry (a
     // line and the back trace of where it was raised) to the debug log, then
-    // the dialog.
+    // the dialog. Where the report itself fails, one line on standard error
+    // and the process ends at once with kReportFailedExitCode.
     void HandleException(const std::exception &e) noexcept override;
     void ShowException(const std::exception &e);
 
@@ -63,19 +67,23 @@ public:
     TDebugLog &DebugLog() { return debugLog_; }
 
 private:
+    class EndFilter;
+
     void AddForm(std::unique_ptr<TForm> form);
     [[noreturn]] void StartupFailed(const std::exception &e);
+    [[noreturn]] void ReportFailed(const std::exception &e) noexcept;
     void Terminate();
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
     int &argc_;
     char **argv_;
     std::string name_;
     TDebugLog debugLog_;
-    std::unique_ptr<QApplication> app_;
+    std::unique_ptr<QApplication> toolkit_;
+    std::unique_ptr<EndFilter> endFilter_;
     std::vector<std::unique_ptr<TForm>> forms_;
     TForm *mainForm_ = nullptr;
     bool terminated_ = false;
+    bool reporting_ = false;
 };
 
 // The one application object of the process; set while it exists.

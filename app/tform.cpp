@@ -2,9 +2,11 @@
 
 #include <string>
 
+#include "app/formbuilder.h"
+
 bool RequireDerivedFormResource = false;
 
-TForm::TForm(QWidget *parent) : QWidget(parent) { }
+TForm::TForm(Key) : QWidget(nullptr) { }
 
 bool TForm::LoadFormResource()
 {
@@ -13,7 +15,7 @@ bool TForm::LoadFormResource()
 
 void TForm::Load()
 {
-    if (!BuildForm(*this, [this] { return LoadFormResource(); }) && RequireDerivedFormResource)
+    if (!app::BuildForm(*this, [this] { return LoadFormResource(); }) && RequireDerivedFormResource)
         throw EResNotFound(std::string("Form resource ") + metaObject()->className()
             + " not found. For windows without a form description, "
               "RequireDerivedFormResource must be false.");

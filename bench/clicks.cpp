@@ -326,10 +326,12 @@ void Register(Tf_zorbelinge &window)
             }
         }
     }
-    for (const auto &[name, bytes] : {std::pair {"Paste/32 KB", 32 * 1024}, std::pair {"Paste/1 MiB", 1024 * 1024}}) {
-        benchmark::RegisterBenchmark(name, [&window, length = bytes](benchmark::State &state) {
-            PasteToDialog(state, window, QStringLiteral("12 ").repeated(length / 3));
-        })
+    for (const auto &[name, bytes] :
+        {std::pair {"Paste/32 KB", 32 * 1024}, std::pair {"Paste/1 MiB", 1024 * 1024}}) {
+        benchmark::RegisterBenchmark(name,
+            [&window, length = bytes](benchmark::State &state) {
+                PasteToDialog(state, window, QStringLiteral("12 ").repeated(length / 3));
+            })
             ->UseManualTime()
             ->Iterations(5)
             ->Repetitions(kRepetitions)

@@ -34,8 +34,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -421,7 +421,10 @@ int main(int argc, char **argv)
             }
         }
         markdown += " " + (targets.empty() ? std::string("—") : targets) + " | "
-            + (targets.empty() ? "" : met ? "met" : "**missed**") + " |\n";
+            + (targets.empty() ? ""
+                    : met      ? "met"
+                               : "**missed**")
+            + " |\n";
     }
     std::fputs(markdown.c_str(), stdout);
     if (!options.markdown.empty()) {

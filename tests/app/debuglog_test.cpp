@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -25,7 +25,7 @@ protected:
         folder_ = name;
     }
 
-    void TearDown() override { std::system(("rm -rf '" + folder_ + "'").c_str()); }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
 
     std::string folder_;
 };
@@ -37,7 +37,8 @@ TEST_F(DebugLogFile, NameThatIsNoValidTextIsKeptAsItsBytes)
     EXPECT_EQ(log.FileName(), path);
     log.Write("entry\n");
     log.Close();
-    struct stat status {};
+    struct stat status
+    { };
     EXPECT_EQ(::stat(path.c_str(), &status), 0) << "no file named " << path;
     EXPECT_EQ(status.st_size, 6);
 }

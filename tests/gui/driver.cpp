@@ -19,8 +19,8 @@
 
 #include <cstdio>
 
-#include "tests/gui/person.h"
 #include "app/tapplication.h"
+#include "tests/gui/person.h"
 #include "tests/gui/testforms.h"
 #include "uzorbelinge.h"
 
@@ -38,7 +38,11 @@ bool answerDialog(const QString &answer)
     auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
     if (!box || !box->isVisible())
         return false;
-    say(QStringLiteral("dialog: ") + box->text().replace(QLatin1String("\r\n"), QLatin1String("|")));
+    // What a person reads: the marks that keep a quoted text's direction
+    // apart from the words around it show nothing.
+    QString text = box->text();
+    text.remove(QChar(0x2068)).remove(QChar(0x2069)).replace(QLatin1String("\r\n"), QLatin1String("|"));
+    say(QStringLiteral("dialog: ") + text);
     if (answer == QLatin1String("ok"))
         clickButtonOf(*box, QStringLiteral("&OK"));
     else if (answer == QLatin1String("cancel"))

@@ -90,7 +90,8 @@ struct DialogSeen
 {
     bool shown = false;
     QString title;
-    QString text;
+    QString text; // as a person reads it
+    QString marked; // with the invisible marks that keep a quoted text's direction apart
     Qt::TextFormat format = Qt::AutoText;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QStringList buttons;
@@ -120,7 +121,8 @@ inline void whenDialogShows(DialogSeen &seen, std::function<void(QMessageBox &)>
         timer->deleteLater();
         seen.shown = true;
         seen.title = box->windowTitle();
-        seen.text = box->text();
+        seen.marked = box->text();
+        seen.text = QString(seen.marked).remove(QChar(0x2068)).remove(QChar(0x2069));
         seen.format = box->textFormat();
         seen.frame = box->frameGeometry();
         seen.icon = box->icon();

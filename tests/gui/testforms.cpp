@@ -4,7 +4,7 @@
 #include "ui_tmissinghandler.h"
 #include "ui_tthrow.h"
 
-Tf_throw::Tf_throw() = default;
+Tf_throw::Tf_throw(Key key) : TForm(key) { }
 Tf_throw::~Tf_throw() = default;
 
 bool Tf_throw::LoadFormResource()
@@ -25,7 +25,7 @@ void Tf_throw::b_countClick(QObject *)
     ++clicks;
 }
 
-Tf_missinghandler::Tf_missinghandler() = default;
+Tf_missinghandler::Tf_missinghandler(Key key) : TForm(key) { }
 Tf_missinghandler::~Tf_missinghandler() = default;
 
 bool Tf_missinghandler::LoadFormResource()

@@ -9,7 +9,7 @@
 namespace Ui {
 class Tf_throw;
 class Tf_missinghandler;
-}
+} // namespace Ui
 
 // Its button throws whatever message its edit holds; the other counts clicks.
 class Tf_throw : public TForm
@@ -17,7 +17,7 @@ class Tf_throw : public TForm
     Q_OBJECT
 
 public:
-    Tf_throw();
+    explicit Tf_throw(Key key);
     ~Tf_throw() override;
 
     int clicks = 0;
@@ -39,7 +39,7 @@ class Tf_missinghandler : public TForm
     Q_OBJECT
 
 public:
-    Tf_missinghandler();
+    explicit Tf_missinghandler(Key key);
     ~Tf_missinghandler() override;
 
 protected:
@@ -53,4 +53,7 @@ private:
 class Tf_bare : public TForm
 {
     Q_OBJECT
+
+public:
+    using TForm::TForm;
 };

@@ -10,9 +10,9 @@
 #include <cmath>
 #include <memory>
 
+#include "app/tform.h"
 #include "tests/gui/person.h"
 #include "tests/gui/testmain.h"
-#include "app/tform.h"
 #include "ui_tcolours.h"
 #include "uzorbelinge.h"
 
@@ -23,6 +23,9 @@ using namespace person;
 class Tf_colours : public TForm, public Ui::Tf_colours
 {
     Q_OBJECT
+
+public:
+    using TForm::TForm;
 
 protected:
     bool LoadFormResource() override

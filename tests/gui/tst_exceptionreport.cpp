@@ -39,6 +39,8 @@ private slots:
 
     void dialog_data();
     void dialog();
+    void quotedTextStandsApart_data();
+    void quotedTextStandsApart();
     void longMessageIsShortenedToFitTheScreen_data();
     void longMessageIsShortenedToFitTheScreen();
     void okGoesOnAndASecondErrorShowsAgain();
@@ -104,8 +106,9 @@ void ExceptionReportTest::dialog_data()
                                         << "\"abc\" is an invalid integer.";
     QTest::newRow("umlauts") << "Fehler für Ampel"
                              << "Fehler für Ampel.";
-    QTest::newRow("markup is text") << "\"<b>x</b><h1>y</h1><img src=\"/tmp/a.png\">\" is an invalid integer"
-                                    << "\"<b>x</b><h1>y</h1><img src=\"/tmp/a.png\">\" is an invalid integer.";
+    QTest::newRow("markup is text")
+        << "\"<b>x</b><h1>y</h1><img src=\"/tmp/a.png\">\" is an invalid integer"
+        << "\"<b>x</b><h1>y</h1><img src=\"/tmp/a.png\">\" is an invalid integer.";
     QTest::newRow("a NUL does not end it") << QStringLiteral("12") + QChar(0) + QStringLiteral("34")
                                            << QStringLiteral("12") + QChar(0) + QStringLiteral("34.");
 }
@@ -124,12 +127,47 @@ void ExceptionReportTest::dialog()
     QCOMPARE(seen.defaultButton, QStringLiteral("&OK"));
 }
 
+void ExceptionReportTest::quotedTextStandsApart_data()
+{
+    // What the dialog holds, invisible marks included: a quoted text stands
+    // between a first strong isolate (U+2068) and its pop (U+2069), so that
+    // nothing typed can turn the program's own words around it.
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("marked");
+    QTest::newRow("a right-to-left override")
+        << QStringLiteral("\"12\u202E\" is an invalid integer")
+        << QStringLiteral("\"\u206812\u202E\u2069\" is an invalid integer.");
+    QTest::newRow("a pop of an isolate it never opened")
+        << QStringLiteral("\"1\u2069\u202E2\" is an invalid integer")
+        << QStringLiteral("\"\u20681\u202E2\u2069\" is an invalid integer.");
+    QTest::newRow("an isolate it leaves open")
+        << QStringLiteral("\"\u20671\" is an invalid integer")
+        << QStringLiteral("\"\u2068\u20671\u2069\u2069\" is an invalid integer.");
+    QTest::newRow("nothing quoted") << "boom"
+                                    << "boom.";
+}
+
+void ExceptionReportTest::quotedTextStandsApart()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, marked);
+    const DialogSeen seen = throwMessage(message, answerOk);
+    QVERIFY(seen.shown);
+    QCOMPARE(seen.marked, marked + kButtonsText);
+}
+
 void ExceptionReportTest::longMessageIsShortenedToFitTheScreen_data()
 {
     QTest::addColumn<QString>("message");
     QTest::newRow("1,500 numbers with blanks") << QStringLiteral("12 ").repeated(1500);
     QTest::newRow("32 KB without a blank") << QString(32 * 1024, u'7');
     QTest::newRow("lines of their own") << QStringLiteral("line\n").repeated(400);
+    // However many accents pile onto one letter, the dialog lays out only a few.
+    QTest::newRow("30,000 accents on one letter")
+        << QStringLiteral("a") + QString(30000, QChar(0x301)) + "yz";
+    // Only what is quoted gives way; the program's own words stay whole.
+    QTest::newRow("100,000 lines quoted") << QStringLiteral("\"") + QStringLiteral("Zeile\n").repeated(100000)
+            + QStringLiteral("\" is an invalid integer");
 }
 
 void ExceptionReportTest::longMessageIsShortenedToFitTheScreen()
@@ -147,12 +185,15 @@ void ExceptionReportTest::longMessageIsShortenedToFitTheScreen()
     // Both ends of the message stay, its middle gives way to "…", and the
     // buttons' explanation stands whole.
     QVERIFY(seen.text.endsWith(message.right(2) + QStringLiteral(".") + kButtonsText));
-    QVERIFY(seen.text.startsWith(message.left(2)));
+    // Of the quoted text, where the screen leaves room for any of it.
+    QVERIFY(seen.text.startsWith(message.left(1)));
+    QVERIFY(seen.text.at(1) == message.at(1) || seen.text.at(1) == QChar(0x2026));
     QVERIFY(seen.text.contains(QChar(0x2026)));
     QVERIFY(seen.text.size() < message.size());
     // The log keeps all of it.
     if (!Application->DebugLog().FileName().empty())
-        QVERIFY(logContents().mid(before).contains(message.left(4000).replace(u'\n', QStringLiteral("\\n")).toUtf8()));
+        QVERIFY(logContents().mid(before).contains(
+            message.left(4000).replace(u'\n', QStringLiteral("\\n")).toUtf8()));
 }
 
 void ExceptionReportTest::okGoesOnAndASecondErrorShowsAgain()
@@ -176,16 +217,14 @@ void ExceptionReportTest::logEntry_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QByteArray>("line");
-    QTest::newRow("plain") << "logged"
-                           << QByteArray("TApplication.HandleException logged");
+    QTest::newRow("plain") << "logged" << QByteArray("TApplication.HandleException logged");
     QTest::newRow("a line break cannot forge a second entry")
         << "ab\nTApplication.HandleException forged"
         << QByteArray("TApplication.HandleException ab\\nTApplication.HandleException forged");
-    QTest::newRow("control characters are escaped")
-        << QStringLiteral("\x1b[31mred\tx\r") + QChar(0) + QChar(0x85)
-        << QByteArray("TApplication.HandleException \\x1b[31mred\\tx\\r\\x00\\u0085");
-    QTest::newRow("everything else byte for byte") << "\\ \"ä€\""
-                                                   << QByteArray("TApplication.HandleException \\ \"\xc3\xa4\xe2\x82\xac\"");
+    QTest::newRow("control characters are escaped") << QStringLiteral("\x1b[31mred\tx\r") + QChar(0)
+            + QChar(0x85) << QByteArray("TApplication.HandleException \\x1b[31mred\\tx\\r\\x00\\u0085");
+    QTest::newRow("everything else byte for byte")
+        << "\\ \"ä€\"" << QByteArray("TApplication.HandleException \\ \"\xc3\xa4\xe2\x82\xac\"");
     const QString large(6000, u'x');
     QTest::newRow("an entry beyond 4 KB") << large << "TApplication.HandleException " + large.toLatin1();
 }
@@ -197,7 +236,8 @@ void ExceptionReportTest::logEntry()
     if (Application->DebugLog().FileName().empty())
         QSKIP("run with --debug-log=FILE");
     const qsizetype before = logContents().size();
-    const DialogSeen seen = throwMessage(message, [](QMessageBox &box) { QTest::keyClick(&box, Qt::Key_Return); });
+    const DialogSeen seen
+        = throwMessage(message, [](QMessageBox &box) { QTest::keyClick(&box, Qt::Key_Return); });
     QVERIFY(seen.shown);
     QVERIFY(!Application->Terminated()); // Enter chose the default, OK
 

@@ -3,12 +3,17 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
 #include <functional>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,6 +105,9 @@ private slots:
     void debugLogThatCannotBeOpened();
     void debugLogNeverStopsTheProgram_data();
     void debugLogNeverStopsTheProgram();
+
+    void traceCannotForgeEntries();
+    void noThreadToBeHad();
 
     void windowWithoutDescriptionFailsToStart();
     void noDisplay_data();
@@ -263,6 +271,56 @@ void ProcessTest::debugLogNeverStopsTheProgram()
     QVERIFY2(r.err.count(said) == 1, qPrintable(r.err));
 }
 
+void ProcessTest::traceCannotForgeEntries()
+{
+    // The trace names the program's file as it was started, which whoever
+    // starts it chooses: here a name with a line break and the start of a
+    // forged entry in it.
+    QTemporaryDir folder;
+    const QString forger = folder.filePath("zorb\nTApplication.HandleException \"forged\"");
+    QVERIFY(QFile::link(QStringLiteral(DRIVER), forger));
+    const QString log = folder.filePath("debug.log");
+    const Run r = run(forger,
+        {"--debug-log=" + log, "type:e_summe:x", "click:b_summen", "dialog:ok", "click:b_fakultaet",
+            "type:e_fibo:y", "click:b_fibo", "dialog:ok", "click:b_summen", "dialog:ok", "close"},
+        offscreen());
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err.count("dialog: \""), 3);
+    const QByteArray text = contents(log);
+    QCOMPARE(text.count("\nTApplication.HandleException")
+            + (text.startsWith("TApplication.HandleException") ? 1 : 0),
+        3);
+    QVERIFY2(text.contains("zorb\\nTApplication.HandleException \"forged\""), text.constData());
+}
+
+void ProcessTest::noThreadToBeHad()
+{
+    // A process limit that leaves no thread to be had: as root, whom no such
+    // limit binds, the program runs as nobody. The log is written without a
+    // thread of its own, the dialog comes, and the end is clean.
+    QTemporaryDir folder;
+    QVERIFY(QFile::setPermissions(folder.path(),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+            | QFileDevice::WriteOther | QFileDevice::ExeOther));
+    const QString log = folder.filePath("debug.log");
+    QProcessEnvironment environment = offscreen();
+    environment.insert("ASAN_OPTIONS", "detect_leaks=0"); // the leak check needs a thread of its own
+    const Run r = drive({"--debug-log=" + log, "type:e_summe:x", "click:b_summen", "dialog:ok",
+                            "type:e_fibo:y", "click:b_fibo", "dialog:cancel"},
+        environment, folder.path(), [] {
+            const rlimit none {1, 1};
+            if (::setrlimit(RLIMIT_NPROC, &none) != 0)
+                ::_exit(91);
+            if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(92);
+        });
+    QCOMPARE(r.status, QProcess::NormalExit);
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err.count("dialog: \""), 2);
+    QVERIFY2(r.err.endsWith("ended\n"), qPrintable(r.err));
+    QCOMPARE(contents(log).count("TApplication.HandleException"), 2);
+}
+
 void ProcessTest::windowWithoutDescriptionFailsToStart()
 {
     const Run r = drive({"--bare"});
@@ -276,35 +334,81 @@ void ProcessTest::noDisplay_data()
 {
     QTest::addColumn<QString>("display");
     QTest::addColumn<QString>("wayland");
+    QTest::addColumn<bool>("runtimeFolder"); // XDG_RUNTIME_DIR, as a desktop session has one
+    QTest::addColumn<QString>("platform"); // QT_QPA_PLATFORM
+    QTest::addColumn<QString>("said"); // what the one line says
     // An X display number that no server holds.
     int unused = 90;
     while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(unused)))
         ++unused;
-    QTest::newRow("no display named") << QString() << QString();
-    QTest::newRow("a display that does not answer") << QStringLiteral(":%1").arg(unused) << QString();
-    QTest::newRow("a Wayland display that does not answer") << QString() << QStringLiteral("wayland-nowhere");
+    const QString none = QStringLiteral("no display to show the window on");
+    QTest::newRow("no display named") << QString() << QString() << true << QString() << none;
+    QTest::newRow("a display that does not answer")
+        << QStringLiteral(":%1").arg(unused) << QString() << true << QString() << none;
+    QTest::newRow("a Wayland display that does not answer")
+        << QString() << QStringLiteral("wayland-nowhere") << true << QString() << none;
+    QTest::newRow("a Wayland display, and no runtime folder")
+        << QString() << QStringLiteral("wayland-nowhere") << false << QString() << none;
+    // A display that takes the connection and then says nothing, as a
+    // stopped X server does: an X display over TCP whose port listens.
+    QTest::newRow("a display that never answers")
+        << QStringLiteral("LISTENING") << QString() << true << QString() << QStringLiteral("does not answer");
+    QTest::newRow("a platform that is not there")
+        << QString() << QString() << true << QStringLiteral("bogus")
+        << QStringLiteral("there is no platform plugin \"bogus\"; there are: ");
 }
 
 void ProcessTest::noDisplay()
 {
     QFETCH(QString, display);
     QFETCH(QString, wayland);
+    QFETCH(bool, runtimeFolder);
+    QFETCH(QString, platform);
+    QFETCH(QString, said);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
+    for (const char *name :
+        {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE", "XDG_RUNTIME_DIR"})
         environment.remove(name);
+    int listening = -1;
+    const auto closeListening = qScopeGuard([&listening] {
+        if (listening >= 0)
+            ::close(listening);
+    });
+    if (display == QLatin1String("LISTENING")) {
+        listening = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        QVERIFY(listening >= 0);
+        // The ports of X displays over TCP begin at 6000.
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int number = 50;
+        for (; number < 200; ++number) {
+            address.sin_port = htons(static_cast<std::uint16_t>(6000 + number));
+            if (::bind(listening, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
+                break;
+        }
+        QVERIFY(number < 200);
+        QCOMPARE(::listen(listening, 4), 0);
+        display = QStringLiteral("127.0.0.1:%1").arg(number);
+    }
     if (!display.isEmpty())
         environment.insert("DISPLAY", display);
-    QTemporaryDir runtime; // as a desktop session has one
+    QTemporaryDir runtime;
+    if (runtimeFolder)
+        environment.insert("XDG_RUNTIME_DIR", runtime.path());
     if (!wayland.isEmpty()) {
         environment.insert("WAYLAND_DISPLAY", wayland);
         environment.insert("XDG_SESSION_TYPE", "wayland");
-        environment.insert("XDG_RUNTIME_DIR", runtime.path());
     }
+    if (!platform.isEmpty())
+        environment.insert("QT_QPA_PLATFORM", platform);
     const Run r = run(QStringLiteral(PROGRAM), {}, environment);
     QCOMPARE(r.status, QProcess::NormalExit);
     QCOMPARE(r.exitCode, 1);
-    QCOMPARE(r.err.count('\n'), 1);
-    QVERIFY2(r.err.contains("no display"), qPrintable(r.err));
+    QVERIFY2(r.err.count('\n') == 1, qPrintable(r.err));
+    QVERIFY2(r.err.contains(said), qPrintable(r.err));
+    if (!platform.isEmpty())
+        QVERIFY2(r.err.contains("offscreen"), qPrintable(r.err));
 }
 
 QTEST_GUILESS_MAIN(ProcessTest)

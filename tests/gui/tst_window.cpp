@@ -430,7 +430,8 @@ void WindowTest::notANumber_data()
     const QString digits256(256, u'1');
     for (const NumberRow &row : kNumberRows) {
         auto add = [&](const char *what, const QString &text, bool pasted = false) {
-            QTest::addRow("%s %s", row.input, what) << row.input << row.button << row.output << text << pasted;
+            QTest::addRow("%s %s", row.input, what)
+                << row.input << row.button << row.output << text << pasted;
         };
         add("abc", QStringLiteral("abc"));
         add("empty", QString());

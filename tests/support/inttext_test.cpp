@@ -211,7 +211,10 @@ TEST(StrToIntError, QuotesTheWholeTextAsGiven)
 
     // what() would end at the NUL; the message does not.
     using std::string_literals::operator""s;
-    EXPECT_EQ(ErrorMessageFor("12\0""34"s), "\"12\0""34\" is an invalid integer"s);
+    EXPECT_EQ(ErrorMessageFor("12\0"
+                              "34"s),
+        "\"12\0"
+        "34\" is an invalid integer"s);
 
     const std::string too_long = std::string(255, '0') + "1";
     EXPECT_EQ(ErrorMessageFor(too_long), "\"" + too_long + "\" is an invalid integer");

@@ -1,0 +1,8 @@
+#include "app/fontwarmup.h"
+
+namespace app {
+
+FontWarmUp::FontWarmUp() = default;
+FontWarmUp::~FontWarmUp() = default;
+
+} // namespace app

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string_view>
+
+namespace app {
+
+// What the process needs of the system before anything else runs, and on
+// its way out when nothing else can be trusted. One file for each kind of
+// system.
+
+// Makes the process safe to run from whatever started it: each of the
+// standard streams that is closed is opened on the null device (so that no
+// file, socket or display connection opened later takes its number and
+// receives what is meant for it), and a write to a pipe whose reader has
+// gone is an error rather than the end of the process.
+void PrepareProcess() noexcept;
+
+// Writes `text` to standard error straight away: no allocation, no buffer,
+// nothing that may wait on a lock.
+void WriteStandardError(std::string_view text) noexcept;
+
+// Ends the process at once with `exitCode`: no destructor, no handler at
+// exit, nothing of the toolkit runs any more.
+[[noreturn]] void EndProcessNow(int exitCode) noexcept;
+
+// Holds back what is written to standard error while it lives: whatever the
+// toolkit and the libraries it loads say while they start. Release() passes
+// it on; without that, it is dropped, so that a start that fails is said in
+// the program's own one line. Where the system has no standard error to
+// hold, it does nothing.
+class HeldStandardError
+{
+public:
+    HeldStandardError() noexcept;
+    ~HeldStandardError();
+    HeldStandardError(const HeldStandardError &) = delete;
+    HeldStandardError &operator=(const HeldStandardError &) = delete;
+
+    // Passes on what was held and lets standard error through again.
+    void Release() noexcept;
+    // Writes `text` to the standard error held back, past the hold; safe
+    // from any thread.
+    void WriteThrough(std::string_view text) const noexcept;
+
+private:
+    int saved_ = -1;
+    int held_ = -1;
+};
+
+} // namespace app
