@@ -12,7 +12,7 @@ case_name=$1
 program=$2
 outdir=$3
 
-source "$(dirname "$0")/../harness.sh"
+source "$(dirname "$0")/../xsession.sh"
 require Xvfb openbox xdotool xclip xwininfo xprop
 
 fail() {
@@ -30,27 +30,8 @@ case "$case_name" in
 small-screen) screen=800x600 ;;
 esac
 
-start_xvfb "$screen" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-
-# Now and then openbox cannot open a display that answers everyone else;
-# it is started again then.
-wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-for _ in 1 2 3; do
-  openbox --sm-disable >"$work/openbox.log" 2>&1 &
-  wm=$!
-  for _ in $(seq 200); do
-    wm_up && break
-    kill -0 "$wm" 2>/dev/null || break
-    sleep 0.05
-  done
-  wm_up && break
-  wait "$wm" 2>/dev/null
-done
-wm_up || fail "the window manager did not start"
-pids+=("$wm")
-# The manager leaves windows that appear while it is still starting up
-# without the focus; give it a moment to finish.
-sleep 0.5
+start_xvfb "$screen" || fail "Xvfb did not start"
+start_wm || fail "the window manager did not start"
 
 log="$work/debug.log"
 start() {
