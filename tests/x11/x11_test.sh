@@ -3,17 +3,22 @@
 # person at the keyboard and mouse would, and checks what only a real window
 # shows: its place and size, the error dialog, the exit code.
 #
-#   x11_test.sh CASE PROGRAM OUTDIR
+#   x11_test.sh CASE PROGRAM FORM OUTDIR
+#
+# FORM is the window's form (uzorbelinge.ui): each control is clicked in the
+# middle of where the form places it.
 #
 # Exits 77 (skipped) when one of the X tools it needs is missing.
 set -u
 
 case_name=$1
 program=$2
-outdir=$3
+form=$3
+outdir=$4
+here=$(dirname "$0")
 
-source "$(dirname "$0")/../xsession.sh"
-require Xvfb openbox xdotool xclip xwininfo xprop
+source "$here/../xsession.sh"
+require Xvfb openbox xdotool xclip xwininfo xprop python3
 
 fail() {
   echo "FAIL ($case_name): $*"
@@ -71,16 +76,16 @@ client_area() {
                              /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}'
 }
 
-# Control places in the window's client area.
-declare -A place=(
-  [e_summe]="40 120" [e_fakult]="40 183" [e_fibo]="40 241" [e_ampel]="40 308"
-  [b_summen]="225 120" [b_fakultaet]="225 181" [b_fibo]="225 241" [b_ampel]="225 308"
-  [e_summe_aus]="450 120" [e_fakult_aus]="450 181" [e_fibo_aus]="450 241" [e_ampel_aus]="450 308"
-  [BitBtn1]="455 367"
-)
+# Where to click each control in the window's client area: "x y" by name.
+declare -A place=()
+while read -r name x y; do
+  place[$name]="$x $y"
+done < <(python3 "$here/form_places.py" "$form")
+[ -n "${place[BitBtn1]:-}" ] || fail "no controls read from $form"
 
 click() {
   local xy
+  [ -n "${place[$1]:-}" ] || fail "the form places no control $1"
   read -r -a xy <<<"${place[$1]}"
   xdotool mousemove --sync $((left + xy[0])) $((top + xy[1])) click 1
   sleep 0.15
@@ -255,7 +260,7 @@ dark-scheme)
   # The heading, from the middle of its height, with a strip of the window
   # beside it: the text's colour must stand out from the window's by 4.5:1.
   read -r colour seen < <(convert "$outdir/zorbelinge-dark.png" -crop 248x13+$((left + 28))+$((top + 22)) +repage txt:- |
-    awk -f "$(dirname "$0")/contrast.awk")
+    awk -f "$here/contrast.awk")
   awk -v seen="$seen" 'BEGIN { exit !(seen >= 4.5) }' || fail "the heading in $colour stands out at $seen:1 only"
   IFS=, read -r red green blue <<<"$colour"
   [ "$red" -eq "$green" ] && [ "$blue" -gt "$red" ] || fail "the heading is no longer blue: $colour"
