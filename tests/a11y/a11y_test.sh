@@ -11,7 +11,7 @@ set -u
 program=$1
 here=$(cd "$(dirname "$0")" && pwd)
 
-source "$here/../harness.sh"
+source "$here/../xsession.sh"
 require Xvfb dbus-run-session
 [ -e /usr/share/dbus-1/services/org.a11y.Bus.service ] || skip "the accessibility bus (at-spi2-core) is not installed"
 # The AT-SPI client library comes with the system's Python, not with others

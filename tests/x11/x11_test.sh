@@ -3,17 +3,21 @@
 # person at the keyboard and mouse would, and checks what only a real window
 # shows: its place and size, the error dialog, the exit code.
 #
-#   x11_test.sh CASE PROGRAM OUTDIR
+#   x11_test.sh CASE PROGRAM FORM OUTDIR
+#   x11_test.sh --list
+#
+# FORM is the window's form (uzorbelinge.ui): each control is clicked in the
+# middle of where the form places it. The cases are the functions case_<name>
+# below; --list prints their names, and CMake makes a test of each.
 #
 # Exits 77 (skipped) when one of the X tools it needs is missing.
 set -u
 
 case_name=$1
-program=$2
-outdir=$3
-
-source "$(dirname "$0")/../harness.sh"
-require Xvfb openbox xdotool xclip xwininfo xprop
+program=${2:-}
+form=${3:-}
+outdir=${4:-}
+here=$(dirname "$0")
 
 fail() {
   echo "FAIL ($case_name): $*"
@@ -24,35 +28,6 @@ fail() {
   exit 1
 }
 
-# The screen: a classroom's, or a small one for the cases about small screens.
-screen=1280x1024
-case "$case_name" in
-small-screen) screen=800x600 ;;
-esac
-
-start_xvfb "$screen" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-
-# Now and then openbox cannot open a display that answers everyone else;
-# it is started again then.
-wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-for _ in 1 2 3; do
-  openbox --sm-disable >"$work/openbox.log" 2>&1 &
-  wm=$!
-  for _ in $(seq 200); do
-    wm_up && break
-    kill -0 "$wm" 2>/dev/null || break
-    sleep 0.05
-  done
-  wm_up && break
-  wait "$wm" 2>/dev/null
-done
-wm_up || fail "the window manager did not start"
-pids+=("$wm")
-# The manager leaves windows that appear while it is still starting up
-# without the focus; give it a moment to finish.
-sleep 0.5
-
-log="$work/debug.log"
 start() {
   "$program" "$@" >"$work/out.log" 2>&1 &
   program_pid=$!
@@ -90,16 +65,19 @@ client_area() {
                              /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}'
 }
 
-# Control places in the window's client area.
-declare -A place=(
-  [e_summe]="40 120" [e_fakult]="40 183" [e_fibo]="40 241" [e_ampel]="40 308"
-  [b_summen]="225 120" [b_fakultaet]="225 181" [b_fibo]="225 241" [b_ampel]="225 308"
-  [e_summe_aus]="450 120" [e_fakult_aus]="450 181" [e_fibo_aus]="450 241" [e_ampel_aus]="450 308"
-  [BitBtn1]="455 367"
-)
+# Where to click each control in the window's client area: "x y" by name.
+declare -A place=()
+read_places() {
+  local name x y
+  while read -r name x y; do
+    place[$name]="$x $y"
+  done < <(python3 "$here/form_places.py" "$form")
+  [ -n "${place[BitBtn1]:-}" ] || fail "no controls read from $form"
+}
 
 click() {
   local xy
+  [ -n "${place[$1]:-}" ] || fail "the form places no control $1"
   read -r -a xy <<<"${place[$1]}"
   xdotool mousemove --sync $((left + xy[0])) $((top + xy[1])) click 1
   sleep 0.15
@@ -149,8 +127,10 @@ dialog() {
   done
 }
 
-case "$case_name" in
-window)
+# The screen: a classroom's, unless the case names another.
+declare -A screen=()
+
+case_window() {
   start
   [ "$left $top $width $height" = "471 159 592 418" ] ||
     fail "client area at $left,$top size ${width}x$height, expected 471,159 592x418"
@@ -176,29 +156,35 @@ window)
   import -window root "$outdir/zorbelinge-used.png"
   click BitBtn1
   expect_exit_zero
-  ;;
-close-button)
+}
+
+case_close-button() {
   start
   click BitBtn1
   expect_exit_zero
-  ;;
-alt-c)
+}
+
+case_alt-c() {
   start
   xdotool key alt+c
   expect_exit_zero
-  ;;
-close-box)
+}
+
+case_close-box() {
+  local right ttop
   start
   read -r _ right ttop _ < <(xprop -id "$window" _NET_FRAME_EXTENTS | tr -d ',' | awk '{print $3, $4, $5, $6}')
   xdotool mousemove --sync $((left + width + right - 11)) $((top - ttop / 2)) click 1
   expect_exit_zero
-  ;;
-alt-f4)
+}
+
+case_alt-f4() {
   start
   xdotool key alt+F4
   expect_exit_zero
-  ;;
-bad-input-esc)
+}
+
+case_bad-input-esc() {
   zorbelinge_debuglog=$log start
   type_into e_summe x
   click b_summen
@@ -208,8 +194,9 @@ bad-input-esc)
   expect_exit_zero
   head -n 1 "$log" | grep -qx 'TApplication.HandleException "x" is an invalid integer' ||
     fail "log: $(head -n 3 "$log")"
-  ;;
-bad-input-ok-then-cancel)
+}
+
+case_bad-input-ok-then-cancel() {
   start "--debug-log=$log"
   type_into e_fibo 1e3
   click b_fibo
@@ -227,8 +214,10 @@ bad-input-ok-then-cancel)
   xdotool key Tab space   # from OK to Cancel
   expect_exit_zero
   [ "$(grep -c '^TApplication.HandleException ' "$log")" -eq 2 ] || fail "log: $(cat "$log")"
-  ;;
-long-text-dialog)
+}
+
+case_long-text-dialog() {
+  local text box
   # 1,500 numbers with blanks between them, pasted: the dialog would be
   # taller than the screen if the text were shown whole.
   text=$(printf '12 %.0s' $(seq 1500))
@@ -250,22 +239,23 @@ long-text-dialog)
   expect_exit_zero
   grep -qxF "TApplication.HandleException \"$text\" is an invalid integer" "$log" ||
     fail "the log does not hold the whole text"
-  ;;
-small-screen)
-  # 800x600: the window is moved just enough to lie wholly on the screen.
+}
+
+# 800x600: the window is moved just enough to lie wholly on the screen.
+screen[small-screen]=800x600
+case_small-screen() {
   start
   expect_on_screen "the window" "$window"
   import -window root "$outdir/zorbelinge-small-screen.png"
   click BitBtn1
   expect_exit_zero
-  ;;
-dark-scheme)
+}
+
+case_dark-scheme() {
+  local colour seen red green blue
   # The desktop's dark colour scheme, as qt6ct applies it: its "darker"
   # scheme with the Fusion style.
-  command -v qt6ct >/dev/null 2>&1 || {
-    echo "skipped: qt6ct is not installed"
-    exit 77
-  }
+  command -v qt6ct >/dev/null 2>&1 || skip "qt6ct is not installed"
   mkdir -p "$work/config/qt6ct"
   printf '[Appearance]\ncolor_scheme_path=%s\ncustom_palette=true\nstyle=Fusion\n' \
     /usr/share/qt6ct/colors/darker.conf >"$work/config/qt6ct/qt6ct.conf"
@@ -274,16 +264,30 @@ dark-scheme)
   # The heading, from the middle of its height, with a strip of the window
   # beside it: the text's colour must stand out from the window's by 4.5:1.
   read -r colour seen < <(convert "$outdir/zorbelinge-dark.png" -crop 248x13+$((left + 28))+$((top + 22)) +repage txt:- |
-    awk -f "$(dirname "$0")/contrast.awk")
+    awk -f "$here/contrast.awk")
   awk -v seen="$seen" 'BEGIN { exit !(seen >= 4.5) }' || fail "the heading in $colour stands out at $seen:1 only"
   IFS=, read -r red green blue <<<"$colour"
   [ "$red" -eq "$green" ] && [ "$blue" -gt "$red" ] || fail "the heading is no longer blue: $colour"
   xdotool key alt+c
   expect_exit_zero
-  ;;
-*)
+}
+
+if [ "$case_name" = --list ]; then
+  declare -F | sed -n 's/^declare -f case_//p'
+  exit 0
+fi
+declare -F "case_$case_name" >/dev/null || {
   echo "unknown case $case_name"
   exit 2
-  ;;
-esac
+}
+
+source "$here/../xsession.sh"
+require Xvfb openbox xdotool xclip xwininfo xprop python3
+log="$work/debug.log"
+
+start_xvfb "${screen[$case_name]:-1280x1024}" || fail "Xvfb did not start"
+start_wm || fail "the window manager did not start"
+read_places
+
+"case_$case_name"
 echo "ok ($case_name)"

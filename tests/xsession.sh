@@ -1,0 +1,63 @@
+# Sourced by the tests and scripts that show a program in an X server of their
+# own: brings in harness.sh (the work folder, `pids` ended with the script),
+# then
+#
+#   start_xvfb SIZE [XVFB-ARG...]   an Xvfb with one screen of SIZE (e.g.
+#                                   1280x1024) at 24 bits, DISPLAY pointed at it
+#   start_wm                        the openbox window manager on it
+#
+# Both return false when their server did not come up. They leave their logs,
+# xvfb.log and openbox.log, in $x_logs, which a script that keeps them sets
+# before sourcing this; by default they go with the work folder. Nothing here
+# knows which program is shown.
+
+source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
+
+x_logs=${x_logs:-$work}
+
+# Xvfb picks a free display number itself and writes it once it accepts
+# clients, so that tests may run side by side.
+start_xvfb() {
+  local size=$1 xvfb number _
+  shift
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp "$@" 3>"$work/display" >"$x_logs/xvfb.log" 2>&1 &
+  xvfb=$!
+  pids+=("$xvfb")
+  for _ in $(seq 200); do
+    [ -s "$work/display" ] && break
+    kill -0 "$xvfb" 2>/dev/null || break
+    sleep 0.05
+  done
+  number=$(head -n 1 "$work/display")
+  [ -n "$number" ] || return 1
+  export DISPLAY=:$number
+  export XDG_RUNTIME_DIR=$work
+  unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+}
+
+wm_up() {
+  grep -q 'window id' <<<"$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null)"
+}
+
+# Now and then openbox cannot open a fresh display that answers everyone
+# else; it is started again then.
+start_wm() {
+  local wm _
+  for _ in 1 2 3; do
+    openbox --sm-disable >"$x_logs/openbox.log" 2>&1 &
+    wm=$!
+    for _ in $(seq 200); do
+      wm_up && break
+      kill -0 "$wm" 2>/dev/null || break
+      sleep 0.05
+    done
+    wm_up && break
+    kill "$wm" 2>/dev/null || true
+    wait "$wm" 2>/dev/null || true
+  done
+  wm_up || return 1
+  pids+=("$wm")
+  # The manager leaves windows that appear while it is still starting up
+  # without the focus; give it a moment to finish.
+  sleep 0.5
+}
