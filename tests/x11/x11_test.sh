@@ -29,7 +29,11 @@ fail() {
 }
 
 start() {
-  "$program" "$@" >"$work/out.log" 2>&1 &
+  if [ -n "${closed_streams:-}" ]; then
+    "$program" "$@" >&- 2>&- &
+  else
+    "$program" "$@" >"$work/out.log" 2>&1 &
+  fi
   program_pid=$!
   pids+=("$program_pid")
   window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Zorbelinge$' | head -n 1)
@@ -243,6 +247,23 @@ case_long-text-dialog() {
 
 # 800x600: the window is moved just enough to lie wholly on the screen.
 screen[small-screen]=800x600
+# Started with its standard streams closed, as some launchers do. No file
+# or connection opened later may take their numbers: the log, which goes to
+# standard output here, would be written into it (into the display
+# connection, which then waits for good).
+case_closed-streams() {
+  closed_streams=1 start
+  for round in 1 2; do
+    type_into e_summe x
+    click b_summen
+    [ -n "$(dialog)" ] || fail "no error dialog (round $round)"
+    xdotool key Return # OK
+    sleep 0.3
+  done
+  click BitBtn1
+  expect_exit_zero
+}
+
 case_small-screen() {
   start
   expect_on_screen "the window" "$window"
