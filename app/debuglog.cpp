@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "app/logfile.h"
+#include "app/process.h"
 
 namespace {
 
@@ -115,9 +116,7 @@ std::string TDebugLog::FileName() const
     if (named) {
         name = named->substr(kArgumentPrefix.size());
     } else {
-        const std::string variable = executableName_ + "_debuglog";
-        if (const char *value = std::getenv(variable.c_str()))
-            name = value;
+        name = app::EnvironmentVariable(executableName_ + "_debuglog").value_or(std::string());
     }
     return name.empty() ? std::string() : app::FullLogPath(name);
 }

@@ -146,4 +146,9 @@ QString ShownDialogText(const QuotedMessage &message, qsizetype clusters)
         + kButtonsText;
 }
 
+qsizetype MostVisibleClusters(QSize available, int narrowest, int lineSpacing)
+{
+    return qsizetype {available.width() / std::max(1, narrowest)} * (available.height() / std::max(1, lineSpacing));
+}
+
 } // namespace app

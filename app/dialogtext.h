@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 
 namespace app {
@@ -33,5 +34,11 @@ struct QuotedMessage
 // it (a right-to-left override, say) can reorder the program's own words
 // around it. Only ever for the display: the report keeps the message whole.
 [[nodiscard]] QString ShownDialogText(const QuotedMessage &message, qsizetype clusters);
+
+// More characters than a screen of `available` size could show even in the
+// narrowest of letters (`narrowest` pixels wide, lines `lineSpacing` apart)
+// are certain not to fit: a bound that a text is shortened to before it is
+// laid out at all, so that laying it out never keeps the user waiting.
+[[nodiscard]] qsizetype MostVisibleClusters(QSize available, int narrowest, int lineSpacing);
 
 } // namespace app

@@ -9,10 +9,12 @@
 #include <QScrollArea>
 
 #include <algorithm>
+#include <optional>
 
 #include "app/dialogtext.h"
 #include "app/guard.h"
 #include "app/screenfit.h"
+#include "app/systemdialog.h"
 
 namespace app {
 
@@ -35,14 +37,9 @@ public:
         setEscapeButton(cancel);
         ok_ = ok;
 
-        // More characters than the screen could show even in the narrowest
-        // of letters are certain not to fit; laying them all out would only
-        // keep the user waiting.
-        const QRect available = Available();
         const QFontMetrics metrics(font());
-        const qsizetype perLine = available.width() / std::max(1, metrics.horizontalAdvance(u'.'));
-        const qsizetype lines = available.height() / std::max(1, metrics.lineSpacing());
-        kept_ = std::min(message_.quoted.size(), perLine * lines);
+        kept_ = std::min(message_.quoted.size(),
+            MostVisibleClusters(Available().size(), metrics.horizontalAdvance(u'.'), metrics.lineSpacing()));
         setText(ShownDialogText(message_, kept_));
     }
 
@@ -120,6 +117,8 @@ private:
 
 bool ShowExceptionDialog(const QString &title, const QString &message, QWidget *parent)
 {
+    if (const std::optional<bool> ok = ShowSystemExceptionDialog(title, message, parent))
+        return *ok;
     ExceptionDialog dialog(title, message, parent);
     dialog.exec();
     return dialog.ChoseOk();

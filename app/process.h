@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace app {
 
@@ -14,6 +17,23 @@ namespace app {
 // receives what is meant for it), and a write to a pipe whose reader has
 // gone is an error rather than the end of the process.
 void PrepareProcess() noexcept;
+
+// The program's arguments, as text: on Unix the bytes given, on Windows
+// the command line's text in UTF-8 (the narrow `argv` there is in the
+// system's code page, which cannot spell every file name).
+[[nodiscard]] std::vector<std::string> CommandLine(int argc, char **argv);
+
+// An environment variable's value in the same form, if it is set.
+[[nodiscard]] std::optional<std::string> EnvironmentVariable(const std::string &name);
+
+// The program's own file name without folder and extension, from the
+// command line's first argument where the system has no better source.
+[[nodiscard]] std::string ExecutableName(const std::vector<std::string> &commandLine);
+
+// Tells the user that the program cannot start, where standard error is
+// not seen (a windowed program on Windows has none): in a message box
+// there, nowhere else.
+void ShowStartFailure(std::string_view line) noexcept;
 
 // Writes `text` to standard error straight away: no allocation, no buffer,
 // nothing that may wait on a lock.

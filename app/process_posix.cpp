@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -37,6 +39,30 @@ void PrepareProcess() noexcept
     }
     std::signal(SIGPIPE, SIG_IGN);
 }
+
+std::vector<std::string> CommandLine(int argc, char **argv)
+{
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc && argv[i]; ++i)
+        arguments.emplace_back(argv[i]);
+    return arguments;
+}
+
+std::optional<std::string> EnvironmentVariable(const std::string &name)
+{
+    if (const char *value = std::getenv(name.c_str()))
+        return std::string(value);
+    return std::nullopt;
+}
+
+std::string ExecutableName(const std::vector<std::string> &commandLine)
+{
+    if (commandLine.empty() || commandLine.front().empty())
+        return "zorbelinge";
+    return std::filesystem::path(commandLine.front()).stem().string();
+}
+
+void ShowStartFailure(std::string_view) noexcept { }
 
 void WriteStandardError(std::string_view text) noexcept
 {

@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <new>
 #include <utility>
 
@@ -23,15 +22,6 @@
 TApplication *Application = nullptr;
 
 namespace {
-
-// The executable's name without directory and extension, from the command
-// line: the log needs it before the toolkit is up.
-std::string ExecutableNameOf(int argc, char **argv)
-{
-    if (argc < 1 || !argv[0] || !*argv[0])
-        return "zorbelinge";
-    return std::filesystem::path(argv[0]).stem().string();
-}
 
 // The whole message of an exception. The program's own exceptions may hold
 // NUL bytes, which would end what() early.
@@ -55,8 +45,10 @@ public:
 TApplication::TApplication(int &argc, char **argv)
     : argc_(argc),
       argv_(argv),
-      name_((app::PrepareProcess(), ExecutableNameOf(argc, argv))),
-      debugLog_({argv, argv + argc}, name_)
+      // Before anything opens a file.
+      commandLine_((app::PrepareProcess(), app::CommandLine(argc, argv))),
+      name_(app::ExecutableName(commandLine_)),
+      debugLog_(commandLine_, name_)
 {
     Application = this;
     app::SetExceptionHandler(this);
@@ -117,7 +109,7 @@ void TApplication::Run()
 
 QString TApplication::Title() const
 {
-    return QString::fromLocal8Bit(name_);
+    return QString::fromStdString(name_);
 }
 
 void TApplication::HandleException(const std::exception &e) noexcept

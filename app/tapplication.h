@@ -76,6 +76,7 @@ private:
 
     int &argc_;
     char **argv_;
+    std::vector<std::string> commandLine_;
     std::string name_;
     TDebugLog debugLog_;
     std::unique_ptr<QApplication> toolkit_;

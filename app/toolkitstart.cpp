@@ -49,6 +49,7 @@ std::string DisplayName()
 [[noreturn]] void CannotStart(const std::string &why) noexcept
 {
     starting->held->WriteThrough(starting->program + ": " + why + "\n");
+    ShowStartFailure(why);
     EndProcessNow(kNoDisplayExitCode);
 }
 

@@ -1,0 +1,118 @@
+#include "app/logfile.h"
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include <windows.h>
+
+namespace app {
+
+namespace {
+
+std::wstring Wide(const std::string &utf8)
+{
+    if (utf8.empty())
+        return {};
+    const int length = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
+    return wide;
+}
+
+std::string SystemMessage(DWORD code)
+{
+    wchar_t *text = nullptr;
+    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
+            | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    std::string message;
+    if (length > 0) {
+        const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+        message.resize(static_cast<std::size_t>(size));
+        ::WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), message.data(), size, nullptr, nullptr);
+        while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
+            message.pop_back();
+    } else {
+        message = "error " + std::to_string(code);
+    }
+    ::LocalFree(text);
+    return message;
+}
+
+} // namespace
+
+LogFile LogFile::Open(const std::string &name, std::string &error)
+{
+    if (!name.empty()) {
+        // Appending data only: every write goes to the end of the file as
+        // one piece, also with other programs writing to it.
+        const HANDLE file = ::CreateFileW(Wide(name).c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE)
+            return LogFile(reinterpret_cast<std::intptr_t>(file), true);
+        error = SystemMessage(::GetLastError());
+    }
+    // A windowed program has no standard output unless whoever started it
+    // gave it one; without, entries cost nothing and go nowhere.
+    return LogFile(reinterpret_cast<std::intptr_t>(::GetStdHandle(STD_OUTPUT_HANDLE)), false);
+}
+
+LogFile::LogFile(LogFile &&other) noexcept
+    : handle_(std::exchange(other.handle_, -1)), owned_(std::exchange(other.owned_, false))
+{ }
+
+LogFile &LogFile::operator=(LogFile &&other) noexcept
+{
+    if (this != &other) {
+        Close();
+        handle_ = std::exchange(other.handle_, -1);
+        owned_ = std::exchange(other.owned_, false);
+    }
+    return *this;
+}
+
+LogFile::~LogFile()
+{
+    Close();
+}
+
+void LogFile::Close() noexcept
+{
+    if (owned_)
+        ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    owned_ = false;
+    handle_ = -1;
+}
+
+bool LogFile::Write(std::string_view bytes, std::string &error)
+{
+    const auto handle = reinterpret_cast<HANDLE>(handle_);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
+        return true;
+    while (!bytes.empty()) {
+        DWORD written = 0;
+        const DWORD chunk = bytes.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes.size());
+        if (!::WriteFile(handle, bytes.data(), chunk, &written, nullptr)) {
+            error = SystemMessage(::GetLastError());
+            return false;
+        }
+        bytes.remove_prefix(written);
+    }
+    return true;
+}
+
+std::string FullLogPath(const std::string &name)
+{
+    // File names are text on Windows: a log named C:\temp\Prüfung.log is
+    // that file, whatever the system's code page.
+    std::error_code failed;
+    const std::filesystem::path given(std::u8string(name.begin(), name.end()));
+    const std::filesystem::path full = std::filesystem::absolute(given, failed);
+    if (failed)
+        return name;
+    const std::u8string text = full.lexically_normal().u8string();
+    return std::string(text.begin(), text.end());
+}
+
+} // namespace app

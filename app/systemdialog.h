@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace app {
+
+// The system's own dialog for reporting an exception, where it has one: the
+// task dialog of Windows' common controls 6, with the same title, error
+// icon, text and buttons as the toolkit's (exceptiondialog.h), the quoted
+// text shortened where the dialog would not fit the screen. True for OK,
+// false for Cancel, Esc or the close box; nothing where the system has no
+// such dialog, or the toolkit does not show its windows as the system's own
+// (as under the offscreen platform of the tests). One file for each kind of
+// system.
+[[nodiscard]] std::optional<bool> ShowSystemExceptionDialog(
+    const QString &title, const QString &message, QWidget *parent);
+
+} // namespace app
