@@ -16,3 +16,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# The cross-built Qt (scripts/windows names it): its libraries are the
+# target's, its tools (moc, uic, rcc) this machine's own Qt's.
+if(ZORBELINGE_QT_MINGW)
+  list(APPEND CMAKE_FIND_ROOT_PATH "${ZORBELINGE_QT_MINGW}")
+  list(APPEND CMAKE_PREFIX_PATH "${ZORBELINGE_QT_MINGW}")
+  set(QT_HOST_PATH /usr CACHE PATH "Qt for the build machine, whose tools generate code")
+  set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake CACHE PATH "")
+endif()

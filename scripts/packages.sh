@@ -15,6 +15,15 @@ test_packages=("${run_packages[@]}" clang libclang-rt-dev googletest libgtest-de
   dbus-daemon at-spi2-core python3-pyatspi weston qt6ct
   binutils-mingw-w64-x86-64 desktop-file-utils)
 
+# ...and to build the program for Windows and test it there, here
+# (scripts/windows): the MinGW-w64 cross compiler, this machine's Qt for its
+# tools and its source package for Qt itself, GoogleTest's sources, Wine with
+# an X server and the tools that drive it, the resources' reader, NSIS for
+# the installer and zip for the portable folder.
+windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix qt6-base-dev qt6-base-dev-tools dpkg-dev
+  googletest wine wine64 fonts-liberation xvfb openbox xdotool xclip x11-utils imagemagick python3
+  icoutils nsis zip unzip)
+
 # ...and to make the Debian package (scripts/package): dpkg-shlibdeps and the
 # file utility, with which CPack finds the libraries the program needs, and
 # the checkers it is held to: lintian (which reads the manual page through

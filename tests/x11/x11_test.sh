@@ -6,133 +6,20 @@
 #   x11_test.sh CASE PROGRAM FORM OUTDIR
 #   x11_test.sh --list
 #
-# FORM is the window's form (uzorbelinge.ui): each control is clicked in the
-# middle of where the form places it. The cases are the functions case_<name>
-# below; --list prints their names, and CMake makes a test of each.
-#
+# The cases are the functions case_<name> below (tests/drive.sh runs them).
 # Exits 77 (skipped) when one of the X tools it needs is missing.
 set -u
 
-case_name=$1
-program=${2:-}
-form=${3:-}
-outdir=${4:-}
 here=$(dirname "$0")
+source "$here/../drive.sh"
 
-fail() {
-  echo "FAIL ($case_name): $*"
-  [ -s "$work/openbox.log" ] && sed 's/^/openbox: /' "$work/openbox.log"
-  [ -s "$work/xvfb.log" ] && sed 's/^/Xvfb: /' "$work/xvfb.log"
-  echo "DISPLAY=${DISPLAY:-}"
-  [ -n "${DISPLAY:-}" ] && import -window root "$outdir/x11-$case_name-failed.png" 2>/dev/null
-  exit 1
-}
-
-start() {
+launch() {
   if [ -n "${closed_streams:-}" ]; then
     "$program" "$@" >&- 2>&- &
   else
     "$program" "$@" >"$work/out.log" 2>&1 &
   fi
-  program_pid=$!
-  pids+=("$program_pid")
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Zorbelinge$' | head -n 1)
-  [ -n "$window" ] || fail "no window titled Zorbelinge appeared"
-  for _ in $(seq 100); do
-    [ "$(xdotool getactivewindow 2>/dev/null)" = "$window" ] && break
-    sleep 0.1
-  done
-  [ "$(xdotool getactivewindow 2>/dev/null)" = "$window" ] || fail "the window did not get the focus"
-  sleep 0.3 # let the first paint settle
-  read -r left top width height < <(client_area "$window")
 }
-
-# The whole window, frame included: left top right bottom.
-outer_area() {
-  local x y w h fl fr ft fb
-  read -r x y w h < <(client_area "$1")
-  read -r fl fr ft fb < <(xprop -id "$1" _NET_FRAME_EXTENTS | tr -d ',' | awk '{print $3, $4, $5, $6}')
-  echo $((x - fl)) $((y - ft)) $((x + w + fr)) $((y + h + fb))
-}
-
-# Fails unless the window lies wholly within the screen.
-expect_on_screen() {
-  local what=$1 l t r b sw sh
-  read -r l t r b < <(outer_area "$2")
-  read -r sw sh < <(xwininfo -root | awk '/Width:/{w=$NF} /Height:/{h=$NF} END{print w, h}')
-  [ "$l" -ge 0 ] && [ "$t" -ge 0 ] && [ "$r" -le "$sw" ] && [ "$b" -le "$sh" ] ||
-    fail "$what stands at $l,$t to $r,$b, beyond the ${sw}x$sh screen"
-}
-
-client_area() {
-  xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
-                             /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}'
-}
-
-# Where to click each control in the window's client area: "x y" by name.
-declare -A place=()
-read_places() {
-  local name x y
-  while read -r name x y; do
-    place[$name]="$x $y"
-  done < <(python3 "$here/form_places.py" "$form")
-  [ -n "${place[BitBtn1]:-}" ] || fail "no controls read from $form"
-}
-
-click() {
-  local xy
-  [ -n "${place[$1]:-}" ] || fail "the form places no control $1"
-  read -r -a xy <<<"${place[$1]}"
-  xdotool mousemove --sync $((left + xy[0])) $((top + xy[1])) click 1
-  sleep 0.15
-}
-
-type_into() {
-  click "$1"
-  xdotool key ctrl+a
-  xdotool type --delay 20 "$2"
-  sleep 0.1
-}
-
-read_field() {
-  click "$1"
-  xdotool key ctrl+a ctrl+c
-  sleep 0.2
-  xclip -o -selection clipboard
-}
-
-expect_field() {
-  local got
-  got=$(read_field "$1")
-  [ "$got" = "$2" ] || fail "$1 shows '$got', expected '$2'"
-}
-
-expect_exit_zero() {
-  local rc
-  for _ in $(seq 300); do
-    kill -0 "$program_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$program_pid" 2>/dev/null && fail "the program is still running"
-  wait "$program_pid"
-  rc=$?
-  [ "$rc" -eq 0 ] || fail "exit code $rc: $(cat "$work/out.log")"
-}
-
-# The error dialog: a second window of the program, titled with its name.
-dialog() {
-  local w
-  for _ in $(seq 100); do
-    for w in $(xdotool search --onlyvisible --pid "$program_pid"); do
-      [ "$w" != "$window" ] || continue
-      xprop -id "$w" WM_NAME | grep -q '= "zorbelinge"$' && { echo "$w"; return; }
-    done
-    sleep 0.1
-  done
-}
-
-# The screen: a classroom's, unless the case names another.
-declare -A screen=()
 
 case_window() {
   start
@@ -293,22 +180,4 @@ case_dark-scheme() {
   expect_exit_zero
 }
 
-if [ "$case_name" = --list ]; then
-  declare -F | sed -n 's/^declare -f case_//p'
-  exit 0
-fi
-declare -F "case_$case_name" >/dev/null || {
-  echo "unknown case $case_name"
-  exit 2
-}
-
-source "$here/../xsession.sh"
-require Xvfb openbox xdotool xclip xwininfo xprop python3
-log="$work/debug.log"
-
-start_xvfb "${screen[$case_name]:-1280x1024}" || fail "Xvfb did not start"
-start_wm || fail "the window manager did not start"
-read_places
-
-"case_$case_name"
-echo "ok ($case_name)"
+run_case "$@"
