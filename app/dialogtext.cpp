@@ -1,5 +1,6 @@
 #include "app/dialogtext.h"
 
+#include <QList>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -96,6 +97,33 @@ bool NeedsPeriod(const QString &message)
 const QString kButtonsText = QStringLiteral("\r\n\r\nPress OK to ignore and risk data corruption.\r\n"
                                             "Press Cancel to kill the program.");
 
+// Whether `text` could change the order of the words around it: where it
+// has a letter or digit written right to left, or a mark that says which
+// way text runs. Other text reads the same whether isolated or not.
+bool CanReorder(const QString &text)
+{
+    for (const char32_t c : text.toUcs4()) {
+        switch (QChar::direction(c)) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirAN:
+        case QChar::DirLRE:
+        case QChar::DirLRO:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirPDF:
+        case QChar::DirLRI:
+        case QChar::DirRLI:
+        case QChar::DirFSI:
+        case QChar::DirPDI:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 // The quoted text between a first strong isolate and its pop. An isolate
 // the text pops that it never opened would end ours early: it is left out.
 // One it opens and leaves open would take ours for its end: it is closed.
@@ -139,7 +167,9 @@ QuotedMessage QuotedMessage::Split(const QString &message)
 QString ShownDialogText(const QuotedMessage &message, qsizetype clusters)
 {
     QString quoted = Shortened(message.quoted, std::max<qsizetype>(clusters, 0));
-    if (message.hasQuotes)
+    // Isolated only where it matters: some fonts have no picture for the
+    // isolates, and some systems draw one where they have none.
+    if (message.hasQuotes && CanReorder(quoted))
         quoted = Isolated(quoted);
     const bool period = message.after.isEmpty() ? NeedsPeriod(message.quoted) : NeedsPeriod(message.after);
     return message.before + quoted + message.after + (period ? QStringLiteral(".") : QString())

@@ -30,9 +30,10 @@ struct QuotedMessage
 // middle gives way to "…"; however many code units a text piles onto one
 // character, no more than a few of them a character are kept, so that the
 // work of laying the text out is bounded by what a dialog can show. A quoted
-// text between quotes stands as a bidirectional isolate, so that nothing in
-// it (a right-to-left override, say) can reorder the program's own words
-// around it. Only ever for the display: the report keeps the message whole.
+// text between quotes that holds anything written right to left, or a mark
+// of direction, stands as a bidirectional isolate, so that nothing in it (a
+// right-to-left override, say) can reorder the program's own words around
+// it. Only ever for the display: the report keeps the message whole.
 [[nodiscard]] QString ShownDialogText(const QuotedMessage &message, qsizetype clusters);
 
 // More characters than a screen of `available` size could show even in the

@@ -18,8 +18,11 @@ require() {
 
 work=$(mktemp -d)
 pids=()
+# Commands that end what the test started in other ways, run first.
+at_exit=()
 cleanup() {
-  local pid
+  local pid command
+  for command in "${at_exit[@]}"; do eval "$command" || true; done
   # Also under `set -e`, where a process that has already ended would
   # otherwise cut the clean-up short.
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done

@@ -129,9 +129,9 @@ void ExceptionReportTest::dialog()
 
 void ExceptionReportTest::quotedTextStandsApart_data()
 {
-    // What the dialog holds, invisible marks included: a quoted text stands
-    // between a first strong isolate (U+2068) and its pop (U+2069), so that
-    // nothing typed can turn the program's own words around it.
+    // What the dialog holds, invisible marks included: a quoted text that
+    // could turn the program's own words around it stands between a first
+    // strong isolate (U+2068) and its pop (U+2069); other text is left as it is.
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("marked");
     QTest::newRow("a right-to-left override")
@@ -143,6 +143,11 @@ void ExceptionReportTest::quotedTextStandsApart_data()
     QTest::newRow("an isolate it leaves open")
         << QStringLiteral("\"\u20671\" is an invalid integer")
         << QStringLiteral("\"\u2068\u20671\u2069\u2069\" is an invalid integer.");
+    QTest::newRow("Hebrew, which would turn the line")
+        << QStringLiteral("\"\u05E9\u05DC\u05D5\u05DD\" is an invalid integer")
+        << QStringLiteral("\"\u2068\u05E9\u05DC\u05D5\u05DD\u2069\" is an invalid integer.");
+    QTest::newRow("nothing that runs right to left") << QStringLiteral("\"1e3 \u00E4\" is an invalid integer")
+                                                      << QStringLiteral("\"1e3 \u00E4\" is an invalid integer.");
     QTest::newRow("nothing quoted") << "boom"
                                     << "boom.";
 }
