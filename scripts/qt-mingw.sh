@@ -88,6 +88,19 @@ qt_mingw_build() {
     return 1
   }
   cmake --install "$build" >/dev/null
+  qt_mingw_keep_licences "$src" "$prefix"
+}
+
+# What whoever hands Qt on must hand on with it: Qt's licence texts, the
+# licences of the libraries built into it, and Debian's record of who holds
+# which copyright. Kept beside the libraries, as the sources are not.
+qt_mingw_keep_licences() {
+  local src=$1 into=$2/share/licenses/qtbase
+  mkdir -p "$into"
+  cp -r "$src/LICENSES" "$into/"
+  cp "$src/debian/copyright" "$into/copyright"
+  (cd "$src" && find src/3rdparty \( -iname 'LICENSE*' -o -iname 'COPYING*' -o -name qt_attribution.json \) \
+    -type f -print0 | xargs -0 cp --parents -t "$into")
 }
 
 # Sets QT_MINGW to the cross-built Qt, building it first where the cache has
