@@ -62,9 +62,26 @@ public:
     // from any thread.
     void WriteThrough(std::string_view text) const noexcept;
 
+    // Where the held standard error goes once it is let through.
+    [[nodiscard]] int Through() const noexcept;
+
 private:
     int saved_ = -1;
     int held_ = -1;
+};
+
+// Unless it is destroyed within `seconds`, writes `line` to standard error,
+// past `held`, and ends the process at once with `exitCode`: for a start
+// that waits on something that may never answer. Costs no thread (a thread
+// may be just what the system has none of); where the system has no way
+// to do it without one, it does nothing.
+class Deadline
+{
+public:
+    Deadline(int seconds, const std::string &line, int exitCode, const HeldStandardError &held) noexcept;
+    ~Deadline();
+    Deadline(const Deadline &) = delete;
+    Deadline &operator=(const Deadline &) = delete;
 };
 
 } // namespace app

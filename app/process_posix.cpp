@@ -123,7 +123,52 @@ void HeldStandardError::Release() noexcept
 
 void HeldStandardError::WriteThrough(std::string_view text) const noexcept
 {
-    WriteAll(saved_ >= 0 ? saved_ : STDERR_FILENO, text);
+    WriteAll(Through(), text);
+}
+
+int HeldStandardError::Through() const noexcept
+{
+    return saved_ >= 0 ? saved_ : STDERR_FILENO;
+}
+
+namespace {
+
+// What the alarm's handler needs, set before the alarm is armed: a handler
+// may do no more than write and end the process.
+struct Expiry
+{
+    char line[512];
+    std::size_t length;
+    int fd;
+    int exitCode;
+};
+Expiry expiry {};
+struct sigaction previousAlarm {};
+
+void Expired(int)
+{
+    WriteAll(expiry.fd, std::string_view(expiry.line, expiry.length));
+    ::_exit(expiry.exitCode);
+}
+
+} // namespace
+
+Deadline::Deadline(int seconds, const std::string &line, int exitCode, const HeldStandardError &held) noexcept
+{
+    expiry.length = line.copy(expiry.line, sizeof expiry.line);
+    expiry.fd = held.Through();
+    expiry.exitCode = exitCode;
+    struct sigaction action {};
+    action.sa_handler = Expired;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGALRM, &action, &previousAlarm);
+    ::alarm(static_cast<unsigned>(seconds));
+}
+
+Deadline::~Deadline()
+{
+    ::alarm(0);
+    ::sigaction(SIGALRM, &previousAlarm, nullptr);
 }
 
 } // namespace app

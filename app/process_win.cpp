@@ -106,4 +106,13 @@ void HeldStandardError::WriteThrough(std::string_view text) const noexcept
     WriteStandardError(text);
 }
 
+int HeldStandardError::Through() const noexcept
+{
+    return 2;
+}
+
+// The windows platform needs no display server that could keep it waiting.
+Deadline::Deadline(int, const std::string &, int, const HeldStandardError &) noexcept { }
+Deadline::~Deadline() = default;
+
 } // namespace app

@@ -7,13 +7,8 @@
 #include <QJsonObject>
 #include <QPluginLoader>
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdlib>
-#include <mutex>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "app/fontwarmup.h"
@@ -25,7 +20,7 @@ namespace {
 
 // A display that takes the connection but never answers (a stopped X
 // server) would keep the start waiting for good.
-constexpr auto kDisplayDeadline = std::chrono::seconds(10);
+constexpr int kDisplayDeadlineSeconds = 10;
 
 // What the start needs in Qt's message handler, which takes no context.
 struct Starting
@@ -124,42 +119,6 @@ void Handle(QtMsgType type, const QMessageLogContext &context, const QString &te
     CannotStart("cannot start: " + text.section(u'\n', 0, 0).toStdString());
 }
 
-// Calls `expired` on a thread of its own unless it is destroyed within `after`.
-// Where no thread can be started, there is no deadline.
-class Deadline
-{
-public:
-    template<class F>
-    Deadline(std::chrono::seconds after, F expired)
-    {
-        try {
-            thread_ = std::thread([this, after, expired] {
-                std::unique_lock lock(mutex_);
-                if (!met_.wait_for(lock, after, [this] { return done_; }))
-                    expired();
-            });
-        } catch (const std::system_error &) { }
-    }
-    ~Deadline()
-    {
-        {
-            const std::lock_guard lock(mutex_);
-            done_ = true;
-        }
-        met_.notify_all();
-        if (thread_.joinable())
-            thread_.join();
-    }
-    Deadline(const Deadline &) = delete;
-    Deadline &operator=(const Deadline &) = delete;
-
-private:
-    std::mutex mutex_;
-    std::condition_variable met_;
-    bool done_ = false;
-    std::thread thread_;
-};
-
 } // namespace
 
 std::unique_ptr<QApplication> StartToolkit(int &argc, char **argv, const std::string &program)
@@ -170,11 +129,11 @@ std::unique_ptr<QApplication> StartToolkit(int &argc, char **argv, const std::st
     state.previous = qInstallMessageHandler(Handle);
     std::unique_ptr<QApplication> application;
     {
-        const Deadline deadline(kDisplayDeadline, [] {
-            const std::string display = DisplayName();
-            CannotStart("the display " + (display.empty() ? std::string("(the default one)") : display)
-                + " does not answer; no window can be shown on it");
-        });
+        const std::string display = DisplayName();
+        const Deadline deadline(kDisplayDeadlineSeconds,
+            program + ": the display " + (display.empty() ? std::string("(the default one)") : display)
+                + " does not answer; no window can be shown on it\n",
+            kNoDisplayExitCode, held);
         const FontWarmUp fonts;
         application = std::make_unique<QApplication>(argc, argv);
     }

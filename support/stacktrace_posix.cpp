@@ -4,12 +4,21 @@
 
 StackTrace StackTrace::Capture(std::size_t skip) noexcept
 {
-    // Frame 0 is this function, frame 1 its caller: both are left out.
-    constexpr std::size_t kOwn = 2;
-    void *frames[kMaxFrames + kOwn + 8];
+    // Where this function returns to: the frame of its caller. What comes
+    // before it (this function, and a sanitizer's wrapper of backtrace() where
+    // there is one) is left out by finding it rather than by counting.
+    void *const caller = __builtin_return_address(0);
+    void *frames[kMaxFrames + 8];
     const int count = ::backtrace(frames, static_cast<int>(std::size(frames)));
+    std::size_t first = 2; // this function and its caller, where the caller is not found
+    for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+        if (frames[i] == caller) {
+            first = i + 1;
+            break;
+        }
+    }
     StackTrace trace;
-    for (std::size_t i = kOwn + skip; i < static_cast<std::size_t>(count) && trace.count_ < kMaxFrames; ++i)
+    for (std::size_t i = first + skip; i < static_cast<std::size_t>(count) && trace.count_ < kMaxFrames; ++i)
         trace.frames_[trace.count_++] = frames[i];
     return trace;
 }
