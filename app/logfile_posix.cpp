@@ -4,7 +4,6 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
-#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -24,25 +23,6 @@ LogFile LogFile::Open(const std::string &name, std::string &error)
         error = std::strerror(errno);
     }
     return LogFile(STDOUT_FILENO, false);
-}
-
-LogFile::LogFile(LogFile &&other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), owned_(std::exchange(other.owned_, false))
-{ }
-
-LogFile &LogFile::operator=(LogFile &&other) noexcept
-{
-    if (this != &other) {
-        Close();
-        handle_ = std::exchange(other.handle_, -1);
-        owned_ = std::exchange(other.owned_, false);
-    }
-    return *this;
-}
-
-LogFile::~LogFile()
-{
-    Close();
 }
 
 void LogFile::Close() noexcept

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <system_error>
-#include <utility>
 
 #include <windows.h>
 
@@ -56,25 +55,6 @@ LogFile LogFile::Open(const std::string &name, std::string &error)
     // A windowed program has no standard output unless whoever started it
     // gave it one; without, entries cost nothing and go nowhere.
     return LogFile(reinterpret_cast<std::intptr_t>(::GetStdHandle(STD_OUTPUT_HANDLE)), false);
-}
-
-LogFile::LogFile(LogFile &&other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), owned_(std::exchange(other.owned_, false))
-{ }
-
-LogFile &LogFile::operator=(LogFile &&other) noexcept
-{
-    if (this != &other) {
-        Close();
-        handle_ = std::exchange(other.handle_, -1);
-        owned_ = std::exchange(other.owned_, false);
-    }
-    return *this;
-}
-
-LogFile::~LogFile()
-{
-    Close();
 }
 
 void LogFile::Close() noexcept
