@@ -326,12 +326,16 @@ void Register(Tf_zorbelinge &window)
             }
         }
     }
-    for (const auto &[name, bytes] :
-        {std::pair {"Paste/32 KB", 32 * 1024}, std::pair {"Paste/1 MiB", 1024 * 1024}}) {
+    // Texts that lay out wide but count short are bounded as the others are.
+    const std::pair<const char *, QString> pastes[] = {
+        {"Paste/32 KB", QStringLiteral("12 ").repeated(32 * 1024 / 3)},
+        {"Paste/1 MiB", QStringLiteral("12 ").repeated(1024 * 1024 / 3)},
+        {"Paste/1 MiB of lines", QStringLiteral("Zeile\n").repeated(1024 * 1024 / 6)},
+        {"Paste/1 MiB of accents on one letter", QStringLiteral("a") + QString(1024 * 1024 / 2, QChar(0x301))},
+    };
+    for (const auto &[name, text] : pastes) {
         benchmark::RegisterBenchmark(name,
-            [&window, length = bytes](benchmark::State &state) {
-                PasteToDialog(state, window, QStringLiteral("12 ").repeated(length / 3));
-            })
+            [&window, text = text](benchmark::State &state) { PasteToDialog(state, window, text); })
             ->UseManualTime()
             ->Iterations(5)
             ->Repetitions(kRepetitions)
@@ -398,7 +402,10 @@ std::string Markdown(const Collector &collector)
         {"StrToInt/255-byte number", "StrToInt, 255-byte number", 1e-6, false},
         {"StrToInt/255-byte error", "StrToInt, 255-byte error (throws)", 0, false},
         {"Paste/32 KB", "Paste 32 KB into Summen and click, until the error dialog is up", 0, true},
-        {"Paste/1 MiB", "Paste 1 MiB into Summen and click, until the error dialog is up", 0, true},
+        {"Paste/1 MiB", "Paste 1 MiB into Summen and click, until the error dialog is up", 0.5, true},
+        {"Paste/1 MiB of lines", "Paste 1 MiB of short lines, until the error dialog is up", 0.5, true},
+        {"Paste/1 MiB of accents on one letter",
+            "Paste \"a\" and 1 MiB of combining accents, until the error dialog is up", 0.5, true},
     };
     for (const auto &conversion : conversions) {
         const double seconds = collector.Median(conversion.name, conversion.wallClock);

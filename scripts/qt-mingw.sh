@@ -47,7 +47,8 @@ qt_mingw_fetch_source() {
     -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o "APT::Sandbox::User=root" -q)
   apt-get "${options[@]}" update >/dev/null
   (cd "$into" && apt-get "${options[@]}" source --download-only "qt6-base=$(qt_mingw_source_version)" >/dev/null)
-  dpkg-source --no-check -x "$into"/qt6-base_*.dsc "$into/qtbase" >/dev/null
+  dpkg-source --no-check -x "$into"/qt6-base_*.dsc "$into/qtbase" >"$into/unpack.log" 2>&1 ||
+    { cat "$into/unpack.log" >&2; return 1; }
 }
 
 # dpkg-source has applied Debian's own patches, its security fixes among
