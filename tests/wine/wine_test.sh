@@ -7,6 +7,10 @@
 #   wine_test.sh CASE PROGRAM.exe FORM OUTDIR
 #   wine_test.sh --list
 #
+# The cases named zip-* and setup-* are given the program as schools get
+# it instead: the portable zip, or the installer (-setup.exe) with the zip
+# it must install the files of in ZORBELINGE_ZIP.
+#
 # Runs in a copy of the Wine prefix that WINEPREFIX names and
 # scripts/windows --test makes ready (Arial set to Liberation Sans); exits 77
 # (skipped) without one, or where Wine or one of the X tools is missing.
@@ -17,13 +21,24 @@ source "$here/../drive.sh"
 
 # Wine draws its windows on the display its desktop process came up with,
 # so each case runs in a prefix of its own on its own X server: a copy of the
-# prepared one, made of hard links, whose server ends with the case.
-launch() {
+# prepared one, made of hard links, whose server ends with the case. The
+# registry files are copied whole: Wine writes a registry file that has more
+# than one link into that file itself, which would hand what a case leaves
+# in the registry (an installed program, say) to every other prefix.
+own_prefix() {
+  local file
   if [ "${WINEPREFIX:-}" != "$work/prefix" ]; then
     cp -al "$WINEPREFIX" "$work/prefix"
+    for file in "$work/prefix"/*.reg; do
+      cp -p "$file" "$file.own" && mv "$file.own" "$file"
+    done
     export WINEPREFIX=$work/prefix
     at_exit+=("wineserver -k")
   fi
+}
+
+launch() {
+  own_prefix
   env -u WINEPATH WINEDEBUG=-all wine "$program" "$@" >"$work/out.log" 2>&1 &
 }
 
@@ -146,6 +161,111 @@ case_debug-log-windows-path() {
   sed -n 3p "$file" | grep -q '#0 .*StrToInt' || fail "the trace does not begin where the error was raised: $(cat "$file")"
   sed -n 4p "$file" | grep -q 'Tf_zorbelinge::b_summenClick' || fail "the trace does not name the handler: $(cat "$file")"
   cp "$file" "$outdir/wine-debug.log"
+}
+
+# --- The program as schools get it ----------------------------------------
+
+# One row at work: what shows the program runs with all it needs.
+use_a_row() {
+  type_into e_summe 100
+  click b_summen
+  expect_field e_summe_aus 5050
+}
+
+# The one folder a zip holds.
+zip_folder() {
+  unzip -Z1 "$1" | head -n 1 | cut -d/ -f1
+}
+
+# Every file and folder on the prefix's drive C:, one a line.
+files_of_drive_c() {
+  (cd "$(drive_c)" && find . | LC_ALL=C sort)
+}
+
+# The portable folder as pupils have it: unpacked where the path has blanks
+# and letters beyond ASCII, started from there, with nothing of it on PATH.
+case_zip-unpacked() {
+  local zip=$program folder top
+  require unzip
+  own_prefix
+  folder="$(drive_c)/Schule/Übungen 1"
+  mkdir -p "$folder"
+  unzip -q "$zip" -d "$folder" || fail "cannot unpack $zip"
+  top=$(zip_folder "$zip")
+  program="C:\\Schule\\Übungen 1\\$top\\zorbelinge.exe"
+  start
+  use_a_row
+  click BitBtn1
+  expect_exit_zero
+}
+
+# The installer as a school's IT runs it on each machine: silently (/S),
+# into Program Files for all users. It installs the zip's files and an
+# uninstaller, a Start-menu entry that starts the program and shows its
+# icon, and an entry in "Apps and features" (the uninstall key). The
+# program starts from the Start-menu entry and works. The silent
+# uninstaller then leaves no file and no key of it behind.
+case_setup-silent() {
+  local setup=$program zip=${ZORBELINGE_ZIP:-} top version dir menu exe key name got
+  require unzip wrestool
+  [ -f "$zip" ] || fail "ZORBELINGE_ZIP names no zip to compare the installed files with: '$zip'"
+  top=$(zip_folder "$zip")
+  version=${top#zorbelinge-}
+  own_prefix
+  # Shortcuts made under Wine would otherwise show up in this machine's own
+  # menus too.
+  export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winemenubuilder.exe=d"
+  files_of_drive_c >"$work/before"
+
+  wine "$setup" /S >"$work/setup.log" 2>&1 || fail "the installer ended with exit code $?: $(cat "$work/setup.log")"
+  dir="$(drive_c)/Program Files/Zorbelinge"
+  exe='C:\Program Files\Zorbelinge\zorbelinge.exe'
+  [ -f "$dir/Uninstall.exe" ] || fail "no uninstaller in $dir: $(ls "$dir")"
+  mkdir "$work/zip"
+  unzip -q "$zip" -d "$work/zip" || fail "cannot unpack $zip"
+  diff -r -x Uninstall.exe "$work/zip/$top" "$dir" >"$work/diff" ||
+    fail "the installed files are not the zip's: $(cat "$work/diff")"
+
+  menu="$(drive_c)/ProgramData/Microsoft/Windows/Start Menu/Programs"
+  [ -f "$menu/Zorbelinge/Zorbelinge.lnk" ] || fail "no Start-menu entry Zorbelinge: $(cd "$menu" && find .)"
+  python3 "$here/lnk.py" "$menu/Zorbelinge/Zorbelinge.lnk" >"$work/lnk" || fail "the Start-menu entry cannot be read"
+  grep -qxF "target=$exe" "$work/lnk" && grep -qxF "icon=$exe,0" "$work/lnk" ||
+    fail "the Start-menu entry does not start and show $exe: $(cat "$work/lnk")"
+  wrestool -x --type=14 -o "$work/exe.ico" "$dir/zorbelinge.exe" &&
+    python3 "$here/same_icons.py" "$work/exe.ico" "$here/../../resources/zorbelinge.ico" ||
+    fail "the first icon of zorbelinge.exe is not resources/zorbelinge.ico"
+
+  key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Zorbelinge'
+  wine reg query "$key" 2>/dev/null | tr -d '\r' >"$work/key"
+  local -A want=([DisplayName]=Zorbelinge [DisplayVersion]=$version [Publisher]="The Zorbelinge developers"
+    [UninstallString]='"C:\Program Files\Zorbelinge\Uninstall.exe"' [DisplayIcon]=$exe)
+  for name in "${!want[@]}"; do
+    got=$(awk -v name="$name" '$1 == name && $2 ~ /^REG_/ { sub(/^ *[^ ]+ +REG_[A-Z_]+ +/, ""); print }' "$work/key")
+    [ "$got" = "${want[$name]}" ] || fail "$key has $name '$got', expected '${want[$name]}': $(cat "$work/key")"
+  done
+
+  # Wine's start.exe opens the shortcut as Explorer does, and with /wait
+  # ends with the exit code of the program it started.
+  program=start
+  start /wait 'C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Zorbelinge\Zorbelinge.lnk'
+  use_a_row
+  click BitBtn1
+  expect_exit_zero
+
+  wine 'C:\Program Files\Zorbelinge\Uninstall.exe' /S >"$work/uninstall.log" 2>&1 ||
+    fail "the uninstaller ended with exit code $?: $(cat "$work/uninstall.log")"
+  # The uninstaller goes on in a copy of itself in the temp folder, and the
+  # first one returns at once: wait for the prefix's programs to end.
+  wineserver -w
+  files_of_drive_c >"$work/after"
+  # Nothing new is left but that copy, which Windows removes at its next start.
+  LC_ALL=C comm -13 "$work/before" "$work/after" | grep -v '^\./users/[^/]*/Temp/' >"$work/left"
+  [ ! -s "$work/left" ] || fail "the uninstaller left $(cat "$work/left")"
+  for key in "$key" 'HKLM\Software\The Zorbelinge developers'; do
+    if wine reg query "$key" >/dev/null 2>&1; then
+      fail "the uninstaller left the registry key $key"
+    fi
+  done
 }
 
 [ "${1:-}" = --list ] || {
