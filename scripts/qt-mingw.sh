@@ -100,7 +100,7 @@ qt_mingw_keep_licences() {
   mkdir -p "$into"
   cp -r "$src/LICENSES" "$into/"
   cp "$src/debian/copyright" "$into/copyright"
-  (cd "$src" && find src/3rdparty \( -iname 'LICENSE*' -o -iname 'COPYING*' -o -name qt_attribution.json \) \
+  (cd "$src" && find src/3rdparty \( -iname 'LICENSE*' -o -iname 'LICENCE*' -o -iname 'COPYING*' -o -name qt_attribution.json \) \
     -type f -print0 | xargs -0 cp --parents -t "$into")
 }
 

@@ -128,6 +128,23 @@ dialog() {
   done
 }
 
+# Cases every program's window has, wherever it runs: Alt+C presses the
+# Close button, and the close box of the title bar closes the window; both
+# end the program with exit code 0.
+case_alt-c() {
+  start
+  xdotool key alt+c
+  expect_exit_zero
+}
+
+case_close-box() {
+  local right ttop
+  start
+  read -r _ right ttop _ < <(xprop -id "$window" _NET_FRAME_EXTENTS | tr -d ',' | awk '{print $3, $4, $5, $6}')
+  xdotool mousemove --sync $((left + width + right - 11)) $((top - ttop / 2)) click 1
+  expect_exit_zero
+}
+
 # Runs the case named on the command line in an X server of its own with a
 # window manager; exits 77 (skipped) where one of the X tools is missing.
 run_case() {

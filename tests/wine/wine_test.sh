@@ -126,20 +126,6 @@ case_bad-input-esc() {
     fail "log: $(head -n 3 "$log")"
 }
 
-case_alt-c() {
-  start
-  xdotool key alt+c
-  expect_exit_zero
-}
-
-case_close-box() {
-  local right ttop
-  start
-  read -r _ right ttop _ < <(xprop -id "$window" _NET_FRAME_EXTENTS | tr -d ',' | awk '{print $3, $4, $5, $6}')
-  xdotool mousemove --sync $((left + width + right - 11)) $((top - ttop / 2)) click 1
-  expect_exit_zero
-}
-
 # A log named as a Windows user names it, with a letter beyond ASCII: the
 # file is that one, and its entry has the trace of where the error was
 # raised, with the program's own functions named.

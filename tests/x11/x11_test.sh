@@ -55,20 +55,6 @@ case_close-button() {
   expect_exit_zero
 }
 
-case_alt-c() {
-  start
-  xdotool key alt+c
-  expect_exit_zero
-}
-
-case_close-box() {
-  local right ttop
-  start
-  read -r _ right ttop _ < <(xprop -id "$window" _NET_FRAME_EXTENTS | tr -d ',' | awk '{print $3, $4, $5, $6}')
-  xdotool mousemove --sync $((left + width + right - 11)) $((top - ttop / 2)) click 1
-  expect_exit_zero
-}
-
 case_alt-f4() {
   start
   xdotool key alt+F4
