@@ -331,7 +331,8 @@ void Register(Tf_zorbelinge &window)
         {"Paste/32 KB", QStringLiteral("12 ").repeated(32 * 1024 / 3)},
         {"Paste/1 MiB", QStringLiteral("12 ").repeated(1024 * 1024 / 3)},
         {"Paste/1 MiB of lines", QStringLiteral("Zeile\n").repeated(1024 * 1024 / 6)},
-        {"Paste/1 MiB of accents on one letter", QStringLiteral("a") + QString(1024 * 1024 / 2, QChar(0x301))},
+        {"Paste/30,000 accents on one letter", QStringLiteral("a") + QString(30000, QChar(0x301))},
+        {"Paste/100,000 accents on one letter", QStringLiteral("a") + QString(100000, QChar(0x301))},
     };
     for (const auto &[name, text] : pastes) {
         benchmark::RegisterBenchmark(name,
@@ -404,8 +405,10 @@ std::string Markdown(const Collector &collector)
         {"Paste/32 KB", "Paste 32 KB into Summen and click, until the error dialog is up", 0, true},
         {"Paste/1 MiB", "Paste 1 MiB into Summen and click, until the error dialog is up", 0.5, true},
         {"Paste/1 MiB of lines", "Paste 1 MiB of short lines, until the error dialog is up", 0.5, true},
-        {"Paste/1 MiB of accents on one letter",
-            "Paste \"a\" and 1 MiB of combining accents, until the error dialog is up", 0.5, true},
+        {"Paste/30,000 accents on one letter",
+            "Paste \"a\" and 30,000 combining accents, until the error dialog is up", 0.5, true},
+        {"Paste/100,000 accents on one letter",
+            "Paste \"a\" and 100,000 combining accents, until the error dialog is up", 0.5, true},
     };
     for (const auto &conversion : conversions) {
         const double seconds = collector.Median(conversion.name, conversion.wallClock);
