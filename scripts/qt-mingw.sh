@@ -7,7 +7,8 @@
 # tools (moc, uic, rcc) are this machine's.
 
 qt_mingw_cache_root() {
-  echo "${ZORBELINGE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zorbelinge}"
+  local home=${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}
+  echo "${ZORBELINGE_CACHE:-${XDG_CACHE_HOME:-$home/.cache}/zorbelinge}"
 }
 
 # The version of Debian's Qt on this machine, which the cross-built one matches
