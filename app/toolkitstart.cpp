@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/fontwarmup.h"
+#include "app/guard.h"
 #include "app/process.h"
 
 namespace app {
@@ -41,7 +42,7 @@ std::string DisplayName()
     return {};
 }
 
-[[noreturn]] void CannotStart(const std::string &why) noexcept
+[[noreturn]] void CannotStart(const std::string &why)
 {
     starting->held->WriteThrough(starting->program + ": " + why + "\n");
     ShowStartFailure(why);
@@ -109,14 +110,16 @@ QStringList AvailablePlatforms()
 
 void Handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
-    if (type != QtFatalMsg) {
-        starting->previous(type, context, text);
-        return;
-    }
-    // Before a platform plugin has come up, the toolkit has no name for it.
-    if (QGuiApplication::platformName().isEmpty())
-        NoPlatform();
-    CannotStart("cannot start: " + text.section(u'\n', 0, 0).toStdString());
+    Guarded([&] {
+        if (type != QtFatalMsg) {
+            starting->previous(type, context, text);
+            return;
+        }
+        // Before a platform plugin has come up, the toolkit has no name for it.
+        if (QGuiApplication::platformName().isEmpty())
+            NoPlatform();
+        CannotStart("cannot start: " + text.section(u'\n', 0, 0).toStdString());
+    });
 }
 
 } // namespace

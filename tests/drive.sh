@@ -33,7 +33,7 @@ start() {
   launch "$@"
   program_pid=$!
   pids+=("$program_pid")
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Zorbelinge$' | head -n 1)
+  window=$(find_window Zorbelinge)
   [ -n "$window" ] || fail "no window titled Zorbelinge appeared"
   for _ in $(seq 100); do
     [ "$(xdotool getactivewindow 2>/dev/null)" = "$window" ] && break
@@ -120,7 +120,7 @@ expect_exit_zero() {
 dialog() {
   local w
   for _ in $(seq 100); do
-    for w in $(xdotool search --onlyvisible --pid "$program_pid"); do
+    for w in $(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null); do
       [ "$w" != "$window" ] || continue
       xprop -id "$w" WM_NAME | grep -q '= "zorbelinge"$' && { echo "$w"; return; }
     done

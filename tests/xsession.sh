@@ -5,11 +5,13 @@
 #   start_xvfb SIZE [XVFB-ARG...]   an Xvfb with one screen of SIZE (e.g.
 #                                   1280x1024) at 24 bits, DISPLAY pointed at it
 #   start_wm                        the openbox window manager on it
+#   find_window TITLE               the id of a visible window titled TITLE,
+#                                   once one is there (at most 20 s)
 #
-# Both return false when their server did not come up. They leave their logs,
-# xvfb.log and openbox.log, in $x_logs, which a script that keeps them sets
-# before sourcing this; by default they go with the work folder. Nothing here
-# knows which program is shown.
+# The first two return false when their server did not come up. They leave
+# their logs, xvfb.log and openbox.log, in $x_logs, which a script that keeps
+# them sets before sourcing this; by default they go with the work folder.
+# Nothing here knows which program is shown.
 
 source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
 
@@ -60,4 +62,18 @@ start_wm() {
   # The manager leaves windows that appear while it is still starting up
   # without the focus; give it a moment to finish.
   sleep 0.5
+}
+
+# One search at a time, again and again: a search walks the window tree, and
+# a window that goes away during the walk (Wine makes and drops a few while
+# it starts) ends that search with an X error, which `xdotool search --sync`
+# does not survive.
+find_window() {
+  local found _
+  for _ in $(seq 200); do
+    found=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
+    [ -n "$found" ] && { echo "$found"; return 0; }
+    sleep 0.1
+  done
+  return 1
 }
