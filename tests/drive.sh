@@ -12,10 +12,12 @@
 # FORM is the window's form (uzorbelinge.ui): each control is clicked in the
 # middle of where the form places it. --list prints the cases' names, of
 # which CMake makes a test each. A case's screen is 1280x1024 unless
-# screen[CASE] names another.
+# screen[CASE] names another. Screenshots go to OUTDIR, their names starting
+# with $shots.
 
 here_drive=$(dirname "${BASH_SOURCE[0]}")
 declare -A screen=()
+shots=zorbelinge
 
 fail() {
   echo "FAIL ($case_name): $*"
@@ -128,13 +130,54 @@ dialog() {
   done
 }
 
+# The log's path as the program is given it; a test whose program sees
+# files under other names defines its own.
+log_name() {
+  echo "$log"
+}
+
 # Cases every program's window has, wherever it runs: Alt+C presses the
 # Close button, and the close box of the title bar closes the window; both
-# end the program with exit code 0.
+# end the program with exit code 0. A text that is no number brings up the
+# error dialog, which Esc (as Cancel) answers by ending the program with
+# exit code 0, and OK (the default) by going on; each error is one entry of
+# the log, named by the environment or by the command line.
 case_alt-c() {
   start
   xdotool key alt+c
   expect_exit_zero
+}
+
+case_bad-input-esc() {
+  zorbelinge_debuglog=$(log_name) start
+  type_into e_summe x
+  click b_summen
+  [ -n "$(dialog)" ] || fail "no error dialog"
+  import -window root "$outdir/$shots-error.png"
+  xdotool key Escape
+  expect_exit_zero
+  head -n 1 "$log" | tr -d '\r' | grep -qx 'TApplication.HandleException "x" is an invalid integer' ||
+    fail "log: $(head -n 3 "$log")"
+}
+
+case_bad-input-ok-then-cancel() {
+  start "--debug-log=$(log_name)"
+  type_into e_fibo 1e3
+  click b_fibo
+  [ -n "$(dialog)" ] || fail "no error dialog"
+  xdotool key Return
+  sleep 0.5
+  kill -0 "$program_pid" || fail "OK ended the program"
+  expect_field e_fibo_aus 0
+  type_into e_fibo 10
+  click b_fibo
+  expect_field e_fibo_aus 89
+  type_into e_fakult '$G'
+  click b_fakultaet
+  [ -n "$(dialog)" ] || fail "no error dialog the second time"
+  xdotool key Tab space # from OK to Cancel
+  expect_exit_zero
+  [ "$(grep -c '^TApplication.HandleException ' "$log")" -eq 2 ] || fail "log: $(cat "$log")"
 }
 
 case_close-box() {

@@ -18,6 +18,7 @@ set -u
 
 here=$(dirname "$0")
 source "$here/../drive.sh"
+shots=zorbelinge-wine
 
 # Wine draws its windows on the display its desktop process came up with,
 # so each case runs in a prefix of its own on its own X server: a copy of the
@@ -40,6 +41,11 @@ own_prefix() {
 launch() {
   own_prefix
   env -u WINEPATH WINEDEBUG=-all wine "$program" "$@" >"$work/out.log" 2>&1 &
+}
+
+# The log's path as the program is given it: the Windows name of the file.
+log_name() {
+  winepath -w "$log"
 }
 
 # The prefix's drive C: as this machine sees it.
@@ -90,40 +96,6 @@ expect_program_icon() {
     sed 's/.*(\(.*\))/\1/')
   awk -v d="$difference" 'BEGIN { exit !(d < 0.05) }' ||
     fail "the window's icon is not the program's (mean difference $difference)"
-}
-
-# The system's task dialog, answered from the keyboard: OK (the default) goes
-# on, Tab and space press Cancel, which ends the program with exit code 0.
-case_bad-input-ok-then-cancel() {
-  start "--debug-log=$(winepath -w "$log")"
-  type_into e_fibo 1e3
-  click b_fibo
-  [ -n "$(dialog)" ] || fail "no error dialog"
-  import -window root "$outdir/zorbelinge-wine-error.png"
-  xdotool key Return
-  sleep 0.5
-  kill -0 "$program_pid" || fail "OK ended the program"
-  expect_field e_fibo_aus 0
-  type_into e_fibo 10
-  click b_fibo
-  expect_field e_fibo_aus 89
-  type_into e_fakult '$G'
-  click b_fakultaet
-  [ -n "$(dialog)" ] || fail "no error dialog the second time"
-  xdotool key Tab space
-  expect_exit_zero
-  [ "$(grep -c '^TApplication.HandleException ' "$log")" -eq 2 ] || fail "log: $(cat "$log")"
-}
-
-case_bad-input-esc() {
-  zorbelinge_debuglog=$(winepath -w "$log") start
-  type_into e_summe x
-  click b_summen
-  [ -n "$(dialog)" ] || fail "no error dialog"
-  xdotool key Escape
-  expect_exit_zero
-  head -n 1 "$log" | tr -d '\r' | grep -qx 'TApplication.HandleException "x" is an invalid integer' ||
-    fail "log: $(head -n 3 "$log")"
 }
 
 # A log named as a Windows user names it, with a letter beyond ASCII: the

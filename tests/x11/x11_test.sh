@@ -61,38 +61,6 @@ case_alt-f4() {
   expect_exit_zero
 }
 
-case_bad-input-esc() {
-  zorbelinge_debuglog=$log start
-  type_into e_summe x
-  click b_summen
-  [ -n "$(dialog)" ] || fail "no error dialog"
-  import -window root "$outdir/zorbelinge-error.png"
-  xdotool key Escape
-  expect_exit_zero
-  head -n 1 "$log" | grep -qx 'TApplication.HandleException "x" is an invalid integer' ||
-    fail "log: $(head -n 3 "$log")"
-}
-
-case_bad-input-ok-then-cancel() {
-  start "--debug-log=$log"
-  type_into e_fibo 1e3
-  click b_fibo
-  [ -n "$(dialog)" ] || fail "no error dialog"
-  xdotool key Return   # OK is the default
-  sleep 0.3
-  kill -0 "$program_pid" || fail "OK ended the program"
-  expect_field e_fibo_aus 0
-  type_into e_fibo 10
-  click b_fibo
-  expect_field e_fibo_aus 89
-  type_into e_fakult '$G'
-  click b_fakultaet
-  [ -n "$(dialog)" ] || fail "no error dialog the second time"
-  xdotool key Tab space   # from OK to Cancel
-  expect_exit_zero
-  [ "$(grep -c '^TApplication.HandleException ' "$log")" -eq 2 ] || fail "log: $(cat "$log")"
-}
-
 case_long-text-dialog() {
   local text box
   # 1,500 numbers with blanks between them, pasted: the dialog would be
