@@ -114,7 +114,7 @@ ensure_qt_mingw() {
     QT_MINGW=$prefix
     return 0
   fi
-  echo "Cross-building Qt $(qt_mingw_source_version) for Windows into $prefix (once; about 35 minutes on 2 cores)"
+  echo "Cross-building Qt $(qt_mingw_source_version) for Windows into $prefix (once; 25 to 45 minutes on 2 cores)"
   work=$(qt_mingw_cache_root)/work
   rm -rf "$work" "$prefix"
   mkdir -p "$work"
