@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "app/escapecontrols.h"
+#include "app/widetext_win.h"
 
 namespace app {
 
@@ -52,10 +53,7 @@ std::string ModuleFile(HMODULE module)
 {
     wchar_t path[MAX_PATH * 4];
     const DWORD length = ::GetModuleFileNameW(module, path, static_cast<DWORD>(std::size(path)));
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, path, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
-    std::string file(static_cast<std::size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, path, static_cast<int>(length), file.data(), size, nullptr, nullptr);
-    return file;
+    return Utf8(std::wstring_view(path, length));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "app/dialogtext.h"
 
+#include <QFontMetrics>
 #include <QList>
 #include <QTextBoundaryFinder>
 
@@ -70,8 +71,8 @@ QString Tail(QTextBoundaryFinder &finder, const QString &text, qsizetype cluster
 }
 
 // `text` with at most `clusters` characters, its middle replaced by "…"
-// where it has more, and each character cut to a few code units. The work is bounded by `clusters`, not by
-// the length of the text.
+// where it has more, and each character cut to a few code units. The work
+// is bounded by `clusters`, not by the length of the text.
 QString Shortened(const QString &text, qsizetype clusters)
 {
     const qsizetype units = clusters * kAverageUnitsPerCluster;
@@ -83,10 +84,6 @@ QString Shortened(const QString &text, qsizetype clusters)
     const QString head = Head(finder, text, clusters - clusters / 2, units - units / 2, end);
     return head + kEllipsis + Tail(finder, text, clusters / 2, units / 2, end);
 }
-
-} // namespace
-
-namespace {
 
 // A message closes with a period: where it has none, one is added.
 bool NeedsPeriod(const QString &message)
@@ -176,9 +173,12 @@ QString ShownDialogText(const QuotedMessage &message, qsizetype clusters)
         + kButtonsText;
 }
 
-qsizetype MostVisibleClusters(QSize available, int narrowest, int lineSpacing)
+qsizetype MostVisibleClusters(const QuotedMessage &message, QSize available, const QFontMetrics &metrics)
 {
-    return qsizetype {available.width() / std::max(1, narrowest)} * (available.height() / std::max(1, lineSpacing));
+    const int narrowest = std::max(1, metrics.horizontalAdvance(u'.'));
+    const int lineSpacing = std::max(1, metrics.lineSpacing());
+    return std::min(
+        message.quoted.size(), qsizetype {available.width() / narrowest} * (available.height() / lineSpacing));
 }
 
 } // namespace app

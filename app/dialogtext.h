@@ -3,6 +3,8 @@
 #include <QSize>
 #include <QString>
 
+class QFontMetrics;
+
 namespace app {
 
 // The text of the dialog that reports an exception: the message, closed with
@@ -18,10 +20,10 @@ struct QuotedMessage
     QString before;
     QString quoted;
     QString after;
-
-    [[nodiscard]] static QuotedMessage Split(const QString &message);
     // Whether `quoted` came between quotes, or is the whole message.
     bool hasQuotes = false;
+
+    [[nodiscard]] static QuotedMessage Split(const QString &message);
 };
 
 // The dialog's text as shown for `message`, with at most `clusters` of the
@@ -36,10 +38,34 @@ struct QuotedMessage
 // it. Only ever for the display: the report keeps the message whole.
 [[nodiscard]] QString ShownDialogText(const QuotedMessage &message, qsizetype clusters);
 
-// More characters than a screen of `available` size could show even in the
-// narrowest of letters (`narrowest` pixels wide, lines `lineSpacing` apart)
-// are certain not to fit: a bound that a text is shortened to before it is
-// laid out at all, so that laying it out never keeps the user waiting.
-[[nodiscard]] qsizetype MostVisibleClusters(QSize available, int narrowest, int lineSpacing);
+// How many of `message`'s quoted characters a dialog could show at most on a
+// screen of `available` size, were each as narrow as the narrowest letter of
+// `metrics`' font: a bound that the text is shortened to before it is laid
+// out at all, so that laying it out never keeps the user waiting.
+[[nodiscard]] qsizetype MostVisibleClusters(
+    const QuotedMessage &message, QSize available, const QFontMetrics &metrics);
+
+// Shortens what a dialog quotes until the dialog is no taller than `room`.
+// It shows `kept` characters and stands `tooTall` high; `show(clusters)`
+// gives it the text with that many quoted characters and answers its height
+// then. The height grows about evenly with the length of what is quoted:
+// from the height without any, the length that fills the room is estimated,
+// and taken a little shorter until it fits. Each try lays out the whole text
+// anew, so there are few of them. False where even the program's own words
+// are too tall.
+template<class Show>
+bool ShortenToFit(qsizetype kept, int tooTall, int room, Show show)
+{
+    const int bare = show(0);
+    if (bare > room)
+        return false;
+    if (tooTall > bare)
+        kept = static_cast<qsizetype>(static_cast<double>(kept) * (room - bare) / (tooTall - bare));
+    for (;;) {
+        kept = kept * 19 / 20;
+        if (show(kept) <= room || kept == 0)
+            return true;
+    }
+}
 
 } // namespace app

@@ -37,9 +37,7 @@ public:
         setEscapeButton(cancel);
         ok_ = ok;
 
-        const QFontMetrics metrics(font());
-        kept_ = std::min(message_.quoted.size(),
-            MostVisibleClusters(Available().size(), metrics.horizontalAdvance(u'.'), metrics.lineSpacing()));
+        kept_ = MostVisibleClusters(message_, Available().size(), QFontMetrics(font()));
         setText(ShownDialogText(message_, kept_));
     }
 
@@ -65,26 +63,12 @@ private:
         const int tooTall = height();
         if (tooTall <= room)
             return;
-        // Too tall. The height grows with the number of lines, and so about
-        // evenly with the length of what is quoted: from the height of the
-        // dialog without it, the length that fills the room is estimated,
-        // and taken a little shorter until it fits. Each try lays out the
-        // whole text anew, so there are few of them.
-        setText(ShownDialogText(message_, 0));
-        const int bare = height();
-        if (bare > room) {
+        const bool shortened = ShortenToFit(kept_, tooTall, room, [this](qsizetype clusters) {
+            setText(ShownDialogText(message_, clusters));
+            return height();
+        });
+        if (!shortened)
             ScrollText(room);
-            return;
-        }
-        qsizetype kept = kept_;
-        if (tooTall > bare)
-            kept = static_cast<qsizetype>(static_cast<double>(kept_) * (room - bare) / (tooTall - bare));
-        for (;;) {
-            kept = kept * 19 / 20;
-            setText(ShownDialogText(message_, kept));
-            if (height() <= room || kept == 0)
-                return;
-        }
     }
 
     // Even the program's own words are too tall for the screen (a tiny or

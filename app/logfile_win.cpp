@@ -5,19 +5,11 @@
 
 #include <windows.h>
 
+#include "app/widetext_win.h"
+
 namespace app {
 
 namespace {
-
-std::wstring Wide(const std::string &utf8)
-{
-    if (utf8.empty())
-        return {};
-    const int length = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
-    return wide;
-}
 
 std::string SystemMessage(DWORD code)
 {
@@ -27,9 +19,7 @@ std::string SystemMessage(DWORD code)
         nullptr, code, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
     std::string message;
     if (length > 0) {
-        const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
-        message.resize(static_cast<std::size_t>(size));
-        ::WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), message.data(), size, nullptr, nullptr);
+        message = Utf8(std::wstring_view(text, length));
         while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
             message.pop_back();
     } else {

@@ -6,31 +6,9 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
+#include "app/widetext_win.h"
+
 namespace app {
-
-namespace {
-
-std::string Utf8(const wchar_t *wide, int length = -1)
-{
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide, length, nullptr, 0, nullptr, nullptr);
-    if (size <= 0)
-        return {};
-    std::string text(static_cast<std::size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, wide, length, text.data(), size, nullptr, nullptr);
-    if (length < 0)
-        text.pop_back(); // the terminating NUL
-    return text;
-}
-
-std::wstring Wide(std::string_view utf8)
-{
-    const int length = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
-    return wide;
-}
-
-} // namespace
 
 // A windowed program has no standard streams to keep open, and no signal
 // for a closed pipe.
@@ -60,7 +38,7 @@ std::optional<std::string> EnvironmentVariable(const std::string &name)
     std::wstring value(size, L'\0');
     const DWORD length = ::GetEnvironmentVariableW(wideName.c_str(), value.data(), size);
     value.resize(length);
-    return Utf8(value.c_str(), static_cast<int>(value.size()));
+    return Utf8(value);
 }
 
 std::string ExecutableName(const std::vector<std::string> &)

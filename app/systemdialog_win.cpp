@@ -55,8 +55,7 @@ int HeightOf(HWND window)
 }
 
 // As the toolkit's dialog does it: where the dialog is taller than the
-// screen's work area, the length of quoted text that fills it is estimated
-// from the height without any, and taken a little shorter until it fits.
+// screen's work area, what it quotes is shortened until it fits.
 void FitTheScreen(HWND dialog, Fitting &fitting)
 {
     MONITORINFO monitor {};
@@ -67,20 +66,12 @@ void FitTheScreen(HWND dialog, Fitting &fitting)
     const int tooTall = HeightOf(dialog);
     if (tooTall <= room)
         return;
-    const auto setText = [&](qsizetype clusters) {
+    const bool shortened = ShortenToFit(fitting.kept, tooTall, room, [&](qsizetype clusters) {
         ::SendMessageW(dialog, TDM_SET_ELEMENT_TEXT, TDE_CONTENT, reinterpret_cast<LPARAM>(fitting.Text(clusters)));
-    };
-    setText(0);
-    const int bare = HeightOf(dialog);
-    if (bare > room)
+        return HeightOf(dialog);
+    });
+    if (!shortened)
         return;
-    qsizetype kept = fitting.kept;
-    if (tooTall > bare)
-        kept = static_cast<qsizetype>(static_cast<double>(kept) * (room - bare) / (tooTall - bare));
-    do {
-        kept = kept * 19 / 20;
-        setText(kept);
-    } while (HeightOf(dialog) > room && kept > 0);
     // Centred again where its size changed.
     RECT frame {};
     ::GetWindowRect(dialog, &frame);
@@ -109,9 +100,8 @@ std::optional<bool> ShowSystemExceptionDialog(const QString &title, const QStrin
     Fitting fitting;
     fitting.message = QuotedMessage::Split(message);
     const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
-    const QFontMetrics metrics(QGuiApplication::font());
-    fitting.kept = std::min(fitting.message.quoted.size(),
-        MostVisibleClusters(screen->availableGeometry().size(), metrics.horizontalAdvance(u'.'), metrics.lineSpacing()));
+    fitting.kept = MostVisibleClusters(
+        fitting.message, screen->availableGeometry().size(), QFontMetrics(QGuiApplication::font()));
 
     const std::wstring caption = title.toStdWString();
     const TASKDIALOG_BUTTON buttons[] = {{IDOK, L"&OK"}, {IDCANCEL, L"Cancel"}};

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
-#include <QScopeGuard>
 
 #include <cstdio>
 #include <cstdlib>

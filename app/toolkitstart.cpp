@@ -55,7 +55,7 @@ QString NamedPlatform()
 {
     const std::vector<std::string> &arguments = starting->arguments;
     for (std::size_t i = arguments.size(); i-- > 1;) {
-        if ((arguments[i - 1] == "-platform" || arguments[i - 1] == "--platform"))
+        if (arguments[i - 1] == "-platform" || arguments[i - 1] == "--platform")
             return QString::fromLocal8Bit(arguments[i]);
     }
     return qEnvironmentVariable("QT_QPA_PLATFORM");

@@ -12,9 +12,8 @@ class StackTrace
 public:
     static constexpr std::size_t kMaxFrames = 62;
 
-    // The stack of the caller of the function that calls Capture: `skip`
-    // more frames are left out at the top, for helpers in between.
-    [[nodiscard]] static StackTrace Capture(std::size_t skip = 0) noexcept;
+    // The stack of the caller of the function that calls Capture.
+    [[nodiscard]] static StackTrace Capture() noexcept;
 
     [[nodiscard]] std::span<void *const> Frames() const noexcept { return {frames_.data(), count_}; }
     [[nodiscard]] bool Empty() const noexcept { return count_ == 0; }

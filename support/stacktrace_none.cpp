@@ -1,7 +1,7 @@
 #include "support/stacktrace.h"
 
 // Where the system offers no way to walk the stack, a trace stays empty.
-StackTrace StackTrace::Capture(std::size_t) noexcept
+StackTrace StackTrace::Capture() noexcept
 {
     return {};
 }

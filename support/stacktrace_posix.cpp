@@ -2,7 +2,7 @@
 
 #include <execinfo.h>
 
-StackTrace StackTrace::Capture(std::size_t skip) noexcept
+StackTrace StackTrace::Capture() noexcept
 {
     // Where this function returns to: the frame of its caller. What comes
     // before it (this function, and a sanitizer's wrapper of backtrace() where
@@ -18,7 +18,7 @@ StackTrace StackTrace::Capture(std::size_t skip) noexcept
         }
     }
     StackTrace trace;
-    for (std::size_t i = first + skip; i < static_cast<std::size_t>(count) && trace.count_ < kMaxFrames; ++i)
+    for (std::size_t i = first; i < static_cast<std::size_t>(count) && trace.count_ < kMaxFrames; ++i)
         trace.frames_[trace.count_++] = frames[i];
     return trace;
 }

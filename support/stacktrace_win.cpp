@@ -2,12 +2,11 @@
 
 #include <windows.h>
 
-StackTrace StackTrace::Capture(std::size_t skip) noexcept
+StackTrace StackTrace::Capture() noexcept
 {
     StackTrace trace;
     // Left out: this function and its caller.
-    const USHORT captured
-        = ::RtlCaptureStackBackTrace(static_cast<DWORD>(2 + skip), kMaxFrames, trace.frames_.data(), nullptr);
+    const USHORT captured = ::RtlCaptureStackBackTrace(2, kMaxFrames, trace.frames_.data(), nullptr);
     trace.count_ = captured;
     return trace;
 }

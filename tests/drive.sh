@@ -46,6 +46,18 @@ start() {
   read -r left top width height < <(client_area "$window")
 }
 
+# Fails unless the program shows just the one window. A search that meets a
+# window going away ends with an X error, and is made again.
+expect_one_window() {
+  local found= count _
+  for _ in 1 2 3 4 5; do
+    found=$(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null) && break
+    sleep 0.2
+  done
+  count=$(grep -c . <<<"$found")
+  [ "$count" -eq 1 ] || fail "the program shows $count windows, expected 1"
+}
+
 # The whole window, frame included: left top right bottom.
 outer_area() {
   local x y w h fl fr ft fb

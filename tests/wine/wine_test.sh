@@ -57,7 +57,7 @@ case_window() {
   start
   [ "$left $top $width $height" = "471 159 592 418" ] ||
     fail "client area at $left,$top size ${width}x$height, expected 471,159 592x418"
-  [ "$(xdotool search --onlyvisible --pid "$program_pid" | wc -l)" -eq 1 ] || fail "more than one window"
+  expect_one_window
   expect_program_icon
   import -window "$window" -frame "$outdir/zorbelinge-wine.png" 2>/dev/null ||
     import -window root "$outdir/zorbelinge-wine.png"

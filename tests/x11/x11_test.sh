@@ -25,7 +25,7 @@ case_window() {
   start
   [ "$left $top $width $height" = "471 159 592 418" ] ||
     fail "client area at $left,$top size ${width}x$height, expected 471,159 592x418"
-  [ "$(xdotool search --onlyvisible --pid "$program_pid" | wc -l)" -eq 1 ] || fail "more than one window"
+  expect_one_window
   xprop -id "$window" _NET_WM_ICON | grep -c 'Icon (\(16 x 16\|32 x 32\|48 x 48\|64 x 64\))' | grep -qx 4 || fail "the window does not carry the icon's sizes"
   import -window root "$outdir/zorbelinge-started.png"
   # The focus is in the first input with its text selected: typing replaces it.
