@@ -192,6 +192,35 @@ case_bad-input-ok-then-cancel() {
   [ "$(grep -c '^TApplication.HandleException ' "$log")" -eq 2 ] || fail "log: $(cat "$log")"
 }
 
+# A text too long for the dialog on a screen of 600 lines: its middle gives
+# way, the dialog stands wholly on the screen, and the log keeps the text
+# whole.
+screen[long-text-dialog]=1024x600
+case_long-text-dialog() {
+  local text box
+  # 1,500 numbers with blanks between them, pasted: the dialog would be
+  # taller than the screen if the text were shown whole.
+  text=$(printf '12 %.0s' $(seq 1500))
+  start "--debug-log=$(log_name)"
+  printf '%s' "$text" | xclip -selection clipboard
+  click e_summe
+  xdotool key ctrl+a ctrl+v
+  sleep 0.2
+  click b_summen
+  box=$(dialog)
+  [ -n "$box" ] || fail "no error dialog"
+  sleep 0.3
+  expect_on_screen "the dialog" "$box"
+  import -window root "$outdir/$shots-long-text.png"
+  xdotool key Return   # OK is the default: the program goes on
+  sleep 0.3
+  kill -0 "$program_pid" || fail "OK ended the program"
+  click BitBtn1
+  expect_exit_zero
+  tr -d '\r' <"$log" | grep -qxF "TApplication.HandleException \"$text\" is an invalid integer" ||
+    fail "the log does not hold the whole text"
+}
+
 case_close-box() {
   local right ttop
   start

@@ -61,31 +61,6 @@ case_alt-f4() {
   expect_exit_zero
 }
 
-case_long-text-dialog() {
-  local text box
-  # 1,500 numbers with blanks between them, pasted: the dialog would be
-  # taller than the screen if the text were shown whole.
-  text=$(printf '12 %.0s' $(seq 1500))
-  start "--debug-log=$log"
-  printf '%s' "$text" | xclip -selection clipboard
-  click e_summe
-  xdotool key ctrl+a ctrl+v
-  sleep 0.2
-  click b_summen
-  box=$(dialog)
-  [ -n "$box" ] || fail "no error dialog"
-  sleep 0.3
-  expect_on_screen "the dialog" "$box"
-  import -window root "$outdir/zorbelinge-long-text.png"
-  xdotool key Return   # OK is the default: the program goes on
-  sleep 0.3
-  kill -0 "$program_pid" || fail "OK ended the program"
-  click BitBtn1
-  expect_exit_zero
-  grep -qxF "TApplication.HandleException \"$text\" is an invalid integer" "$log" ||
-    fail "the log does not hold the whole text"
-}
-
 # 800x600: the window is moved just enough to lie wholly on the screen.
 screen[small-screen]=800x600
 # Started with its standard streams closed, as some launchers do. No file
