@@ -6,10 +6,7 @@
 # Test, the windows and offscreen platforms, the Windows styles. Qt's own
 # tools (moc, uic, rcc) are this machine's.
 
-qt_mingw_cache_root() {
-  local home=${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}
-  echo "${ZORBELINGE_CACHE:-${XDG_CACHE_HOME:-$home/.cache}/zorbelinge}"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/cache.sh"
 
 # The version of Debian's Qt on this machine, which the cross-built one matches
 # (its moc and uic generate the program's code for both).
@@ -22,7 +19,7 @@ qt_mingw_source_version() {
 qt_mingw_prefix() {
   local compiler
   compiler=$(x86_64-w64-mingw32-g++-posix -dumpfullversion)
-  echo "$(qt_mingw_cache_root)/qt-$(qt_mingw_source_version)-mingw-w64-gcc-$compiler"
+  echo "$(cache_root)/qt-$(qt_mingw_source_version)-mingw-w64-gcc-$compiler"
 }
 
 # Downloads Debian's source package of qt6-base into $1 and unpacks it.
@@ -31,7 +28,7 @@ qt_mingw_prefix() {
 # stay as they are, and no host is named here.
 qt_mingw_fetch_source() {
   local into=$1 apt=$1/apt file
-  mkdir -p "$apt/sources.list.d" "$apt/lists/partial" "$apt/cache/archives/partial"
+  mkdir -p "$apt/sources.list.d" "$apt/lists/partial" "$apt/cache/archives/partial" || return 1
   : >"$apt/sources.list"
   if [ -f /etc/apt/sources.list ]; then
     sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' /etc/apt/sources.list >"$apt/sources.list"
@@ -46,8 +43,9 @@ qt_mingw_fetch_source() {
   done
   local options=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/sources.list.d"
     -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o "APT::Sandbox::User=$(id -un)" -q)
-  apt-get "${options[@]}" update >/dev/null
-  (cd "$into" && apt-get "${options[@]}" source --download-only "qt6-base=$(qt_mingw_source_version)" >/dev/null)
+  apt-get "${options[@]}" update >/dev/null || return 1
+  (cd "$into" && apt-get "${options[@]}" source --download-only "qt6-base=$(qt_mingw_source_version)" >/dev/null) ||
+    return 1
   dpkg-source --no-check -x "$into"/qt6-base_*.dsc "$into/qtbase" >"$into/unpack.log" 2>&1 ||
     { cat "$into/unpack.log" >&2; return 1; }
 }
@@ -60,7 +58,8 @@ qt_mingw_patch_source() {
   # whenever DirectWrite 3 is there, but QtGui compiles that database only
   # together with Direct2D, which is left out here.
   sed -i 's/^#if QT_CONFIG(directwrite3)$/#if QT_CONFIG(directwrite3) \&\& QT_CONFIG(direct2d)/' \
-    "$src/src/plugins/platforms/windows/qwindowsintegration.cpp"
+    "$src/src/plugins/platforms/windows/qwindowsintegration.cpp" &&
+    grep -q "QT_CONFIG(directwrite3) && QT_CONFIG(direct2d)" "$src/src/plugins/platforms/windows/qwindowsintegration.cpp"
 }
 
 qt_mingw_build() {
@@ -108,20 +107,16 @@ qt_mingw_keep_licences() {
 # Sets QT_MINGW to the cross-built Qt, building it first where the cache has
 # none. $1: the toolchain file.
 ensure_qt_mingw() {
-  local toolchain=$1 prefix work
-  prefix=$(qt_mingw_prefix)
-  if [ -f "$prefix/.complete" ]; then
-    QT_MINGW=$prefix
-    return 0
-  fi
-  echo "Cross-building Qt $(qt_mingw_source_version) for Windows into $prefix (once; 25 to 45 minutes on 2 cores)"
-  work=$(qt_mingw_cache_root)/work
-  rm -rf "$work" "$prefix"
-  mkdir -p "$work"
-  qt_mingw_fetch_source "$work"
-  qt_mingw_patch_source "$work/qtbase"
-  qt_mingw_build "$work/qtbase" "$work/build" "$prefix" "$toolchain"
-  touch "$prefix/.complete"
-  rm -rf "$work"
-  QT_MINGW=$prefix
+  local toolchain=$1
+  QT_MINGW=$(qt_mingw_prefix)
+  cache_build_once "$QT_MINGW" "Qt $(qt_mingw_source_version) for Windows (25 to 45 minutes on 2 cores)" \
+    qt_mingw_make "$QT_MINGW" "$toolchain"
+}
+
+# Fetches, patches and builds Qt into $1, in $WORK.
+qt_mingw_make() {
+  local prefix=$1 toolchain=$2
+  qt_mingw_fetch_source "$WORK" &&
+    qt_mingw_patch_source "$WORK/qtbase" &&
+    qt_mingw_build "$WORK/qtbase" "$WORK/build" "$prefix" "$toolchain"
 }

@@ -1,0 +1,48 @@
+# Sourced by the scripts that build something once into the cache outside
+# the tree (Qt for Windows, Qt for the browser) and find it there later.
+
+# The cache's root: ~/.cache/zorbelinge, or $ZORBELINGE_CACHE.
+cache_root() {
+  local home=${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}
+  echo "${ZORBELINGE_CACHE:-${XDG_CACHE_HOME:-$home/.cache}/zorbelinge}"
+}
+
+# cache_build_once PREFIX WHAT COMMAND [ARGS...]
+#
+# Makes PREFIX, a folder in the cache, by running COMMAND ARGS with WORK set
+# to a scratch folder of its own, unless PREFIX is already complete. One
+# build into the cache at a time: the build holds a lock on a file in the
+# cache's root, and a second run (another checkout, or scripts/test beside
+# scripts/windows) waits for it and then finds PREFIX complete. PREFIX counts
+# as complete only once COMMAND has succeeded: a build that was killed or
+# failed leaves no mark, and the next run starts it afresh. COMMAND returns
+# non-zero when any of its steps fails (a caller's `set -e` does not reach
+# into it).
+cache_build_once() {
+  local prefix=$1 what=$2 root lock status=0
+  shift 2
+  [ -f "$prefix/.complete" ] && return 0
+  root=$(dirname "$prefix")
+  mkdir -p "$root"
+  exec {lock}>>"$root/.lock"
+  if ! flock -n "$lock"; then
+    echo "Waiting for another build into $root to finish"
+    flock "$lock"
+  fi
+  if [ ! -f "$prefix/.complete" ]; then
+    echo "Building $what into $prefix (once)"
+    rm -rf "$prefix" "$prefix.work"
+    mkdir -p "$prefix.work"
+    (
+      WORK=$prefix.work
+      "$@"
+    ) || status=$?
+    [ "$status" -ne 0 ] || [ -d "$prefix" ] || status=1
+    if [ "$status" -eq 0 ]; then
+      touch "$prefix/.complete"
+      rm -rf "$prefix.work"
+    fi
+  fi
+  exec {lock}>&-
+  return "$status"
+}
