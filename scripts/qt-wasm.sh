@@ -1,0 +1,97 @@
+# Sourced by scripts/web: Qt for the browser (WebAssembly), built once with
+# Debian's emscripten from Debian's own source of the Qt that this machine
+# has, and kept in a cache outside the tree. A later run finds it there in a
+# moment.
+#
+# Static libraries (the only kind Qt builds for wasm) without threads, and
+# of those only what the program needs: Core, Gui, OpenGL (through which
+# the wasm platform paints, as WebGL) and Widgets, optimized for size, with
+# the widgets, dialogs and text formats the program never shows left out.
+# Qt's own tools (moc, uic, rcc) are this machine's.
+
+source "$(dirname "${BASH_SOURCE[0]}")/qt-source.sh"
+
+qt_wasm_emscripten_version() {
+  NODE_PATH=/usr/share/nodejs emcc -dumpversion
+}
+
+# Prints the folder the wasm Qt is installed in: one per Qt version and
+# emscripten version, so that an upgrade of either builds a new one.
+qt_wasm_prefix() {
+  echo "$(cache_root)/qt-$(qt_source_version)-wasm-emscripten-$(qt_wasm_emscripten_version)"
+}
+
+# What emscripten and Qt's CMake files need to find of each other. Debian's
+# emcc runs its JavaScript parts with the system's Node, which must look
+# for their modules (acorn) where Debian puts them. Qt's CMake looks for an
+# emsdk, the folder layout of emscripten's own installer, under $EMSDK: a
+# stand-in in Qt's folder points it to Debian's emscripten.
+qt_wasm_environment() {
+  local prefix=$1
+  export NODE_PATH=/usr/share/nodejs EMSCRIPTEN=/usr/share/emscripten EMSDK=$prefix/emsdk
+  # Saves emcc checking its tools at every call, about a second each.
+  export EMCC_SKIP_SANITY_CHECK=1
+}
+
+qt_wasm_make_emsdk() {
+  local emsdk=$1/emsdk
+  mkdir -p "$emsdk/upstream/emscripten" &&
+    echo "EMSCRIPTEN_ROOT = 'upstream/emscripten'" >"$emsdk/.emscripten" &&
+    ln -sfn "$(command -v emcc)" "$emsdk/upstream/emscripten/emcc" &&
+    ln -sfn "$EMSCRIPTEN/cmake" "$emsdk/upstream/emscripten/cmake"
+}
+
+# Qt's wasm platform carries three fonts of its own (Vera, DejaVu Sans and
+# its monospaced cut, 1 MB). The program carries the one it is laid out for
+# (Liberation Sans, with Arial's metrics) instead, so those are left out.
+qt_wasm_patch_source() {
+  local list=$1/src/plugins/platforms/wasm/CMakeLists.txt
+  sed -i -e '/^set(wasmfonts_resource_files$/,/^)$/d' \
+    -e '/^qt_internal_add_resource(QWasmIntegrationPlugin "wasmfonts"$/,/^)$/d' "$list" &&
+    ! grep -q wasmfonts "$list"
+}
+
+# The widgets, dialogs and formats left out are those the program never
+# shows or reads; what the window and the error dialog use stays, with what
+# a line edit offers a user (its context menu, completion, undo, drag and
+# drop, the clipboard).
+qt_wasm_build() {
+  local src=$1 build=$2 prefix=$3
+  qt_configure_and_build "$src" "$build" "$prefix" \
+    -DCMAKE_TOOLCHAIN_FILE="$EMSCRIPTEN/cmake/Modules/Platform/Emscripten.cmake" \
+    -DQT_QMAKE_TARGET_MKSPEC=wasm-emscripten \
+    -DBUILD_SHARED_LIBS=OFF -DFEATURE_thread=OFF -DFEATURE_testlib=OFF -DINPUT_opengl=es2 \
+    -DFEATURE_optimize_size=ON \
+    -DFEATURE_calendarwidget=OFF -DFEATURE_colordialog=OFF -DFEATURE_filedialog=OFF -DFEATURE_fontdialog=OFF \
+    -DFEATURE_progressdialog=OFF -DFEATURE_inputdialog=OFF -DFEATURE_errormessage=OFF -DFEATURE_wizard=OFF \
+    -DFEATURE_mdiarea=OFF -DFEATURE_dockwidget=OFF -DFEATURE_graphicsview=OFF -DFEATURE_graphicseffect=OFF \
+    -DFEATURE_lcdnumber=OFF -DFEATURE_dial=OFF -DFEATURE_splashscreen=OFF -DFEATURE_keysequenceedit=OFF \
+    -DFEATURE_fontcombobox=OFF -DFEATURE_datetimeedit=OFF -DFEATURE_syntaxhighlighter=OFF \
+    -DFEATURE_columnview=OFF -DFEATURE_undoview=OFF -DFEATURE_treewidget=OFF -DFEATURE_listwidget=OFF \
+    -DFEATURE_tablewidget=OFF -DFEATURE_datawidgetmapper=OFF -DFEATURE_textbrowser=OFF \
+    -DFEATURE_commandlinkbutton=OFF -DFEATURE_toolbox=OFF \
+    -DFEATURE_textodfwriter=OFF -DFEATURE_textmarkdownreader=OFF -DFEATURE_textmarkdownwriter=OFF \
+    -DFEATURE_pdf=OFF -DFEATURE_movie=OFF -DFEATURE_undocommand=OFF -DFEATURE_undostack=OFF \
+    -DFEATURE_undogroup=OFF -DFEATURE_jalalicalendar=OFF -DFEATURE_hijricalendar=OFF \
+    -DFEATURE_islamiccivilcalendar=OFF -DFEATURE_sharedmemory=OFF -DFEATURE_systemsemaphore=OFF \
+    -DFEATURE_filesystemwatcher=OFF -DFEATURE_ico=OFF -DFEATURE_imageformat_ppm=OFF \
+    -DFEATURE_imageformat_xbm=OFF -DFEATURE_sessionmanager=OFF -DFEATURE_systemtrayicon=OFF
+}
+
+# Sets QT_WASM to Qt for wasm, building it first where the cache has none,
+# and sets up the environment that emscripten and Qt's CMake files need.
+ensure_qt_wasm() {
+  QT_WASM=$(qt_wasm_prefix)
+  qt_wasm_environment "$QT_WASM"
+  cache_build_once "$QT_WASM" "Qt $(qt_source_version) for the browser (25 to 50 minutes on 2 cores)" \
+    qt_wasm_make "$QT_WASM"
+}
+
+# Fetches, patches and builds Qt into $1, in $WORK.
+qt_wasm_make() {
+  local prefix=$1
+  qt_fetch_source "$WORK" &&
+    qt_wasm_patch_source "$WORK/qtbase" &&
+    qt_wasm_make_emsdk "$prefix" &&
+    qt_wasm_build "$WORK/qtbase" "$WORK/build" "$prefix"
+}
