@@ -9,13 +9,13 @@
 #include <new>
 #include <utility>
 
-#include "app/backtrace.h"
-#include "app/escapecontrols.h"
-#include "app/exceptiondialog.h"
-#include "app/formaccessible.h"
-#include "app/pngicon.h"
-#include "app/process.h"
-#include "app/toolkitstart.h"
+#include "app/form/formaccessible.h"
+#include "app/log/backtrace.h"
+#include "app/log/escapecontrols.h"
+#include "app/process/process.h"
+#include "app/properties/pngicon.h"
+#include "app/report/exceptiondialog.h"
+#include "app/start/toolkitstart.h"
 #include "support/exception.h"
 
 TApplication *Application = nullptr;

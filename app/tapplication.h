@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/debuglog.h"
+#include "app/form/tform.h"
 #include "app/guard.h"
-#include "app/tform.h"
+#include "app/log/debuglog.h"
 
 class QApplication;
 

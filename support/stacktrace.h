@@ -6,7 +6,7 @@
 
 // The return addresses of a thread's call stack, taken at one moment. Taking
 // them is cheap and needs no names; naming them is another step, left to
-// whoever shows the stack (app/backtrace.h).
+// whoever shows the stack (app/log/backtrace.h).
 class StackTrace
 {
 public:

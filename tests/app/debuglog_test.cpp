@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/debuglog.h"
+#include "app/log/debuglog.h"
 
 namespace {
 

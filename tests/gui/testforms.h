@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/tform.h"
+#include "app/form/tform.h"
 
 namespace Ui {
 class Tf_throw;

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <memory>
 
-#include "app/tform.h"
+#include "app/form/tform.h"
 #include "tests/gui/person.h"
 #include "tests/gui/testmain.h"
 #include "ui_tcolours.h"

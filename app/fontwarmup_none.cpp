@@ -1,8 +1,0 @@
-#include "app/fontwarmup.h"
-
-namespace app {
-
-FontWarmUp::FontWarmUp() = default;
-FontWarmUp::~FontWarmUp() = default;
-
-} // namespace app

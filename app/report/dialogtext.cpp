@@ -1,0 +1,184 @@
+#include "app/report/dialogtext.h"
+
+#include <QFontMetrics>
+#include <QList>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+
+namespace app {
+
+namespace {
+
+constexpr QChar kEllipsis(0x2026);
+constexpr QChar kFirstStrongIsolate(0x2068);
+constexpr QChar kPopDirectionalIsolate(0x2069);
+
+// However many code units a text piles onto one character (a letter with
+// thousands of accents), no more than these are shown of it...
+constexpr qsizetype kUnitsPerCluster = 8;
+// ...and no more than these a character on average: a letter with an accent
+// or two, or a character beyond the 16-bit range, fits.
+constexpr qsizetype kAverageUnitsPerCluster = 4;
+
+// One character of `text`, from `start` to `end`; where it has more than
+// kUnitsPerCluster code units, cut there (never inside a surrogate pair) and
+// marked with "…".
+QString ClusterOf(const QString &text, qsizetype start, qsizetype end)
+{
+    if (end - start <= kUnitsPerCluster)
+        return text.mid(start, end - start);
+    qsizetype length = kUnitsPerCluster;
+    if (text.at(start + length - 1).isHighSurrogate())
+        --length;
+    return text.mid(start, length) + kEllipsis;
+}
+
+// The first characters of `text`, at most `clusters` of them and about
+// `units` code units. `end` is where the last one taken ends in `text`.
+QString Head(
+    QTextBoundaryFinder &finder, const QString &text, qsizetype clusters, qsizetype units, qsizetype &end)
+{
+    QString head;
+    finder.toStart();
+    end = 0;
+    for (qsizetype i = 0; i < clusters && head.size() < units; ++i) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next < 0)
+            break;
+        head += ClusterOf(text, end, next);
+        end = next;
+    }
+    return head;
+}
+
+// The last characters of `text` after `notBefore`, at most `clusters` of
+// them and about `units` code units.
+QString Tail(QTextBoundaryFinder &finder, const QString &text, qsizetype clusters, qsizetype units,
+    qsizetype notBefore)
+{
+    QString tail;
+    finder.toEnd();
+    qsizetype start = text.size();
+    for (qsizetype i = 0; i < clusters && tail.size() < units; ++i) {
+        const qsizetype previous = finder.toPreviousBoundary();
+        if (previous < notBefore)
+            break;
+        tail.prepend(ClusterOf(text, previous, start));
+        start = previous;
+    }
+    return tail;
+}
+
+// `text` with at most `clusters` characters, its middle replaced by "…"
+// where it has more, and each character cut to a few code units. The work
+// is bounded by `clusters`, not by the length of the text.
+QString Shortened(const QString &text, qsizetype clusters)
+{
+    const qsizetype units = clusters * kAverageUnitsPerCluster;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    const QString whole = Head(finder, text, clusters, units, end);
+    if (end == text.size())
+        return whole;
+    const QString head = Head(finder, text, clusters - clusters / 2, units - units / 2, end);
+    return head + kEllipsis + Tail(finder, text, clusters / 2, units / 2, end);
+}
+
+// A message closes with a period: where it has none, one is added.
+bool NeedsPeriod(const QString &message)
+{
+    return !message.isEmpty() && !message.endsWith(u'.');
+}
+
+const QString kButtonsText = QStringLiteral("\r\n\r\nPress OK to ignore and risk data corruption.\r\n"
+                                            "Press Cancel to kill the program.");
+
+// Whether `text` could change the order of the words around it: where it
+// has a letter or digit written right to left, or a mark that says which
+// way text runs. Other text reads the same whether isolated or not.
+bool CanReorder(const QString &text)
+{
+    for (const char32_t c : text.toUcs4()) {
+        switch (QChar::direction(c)) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirAN:
+        case QChar::DirLRE:
+        case QChar::DirLRO:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirPDF:
+        case QChar::DirLRI:
+        case QChar::DirRLI:
+        case QChar::DirFSI:
+        case QChar::DirPDI:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+// The quoted text between a first strong isolate and its pop. An isolate
+// the text pops that it never opened would end ours early: it is left out.
+// One it opens and leaves open would take ours for its end: it is closed.
+QString Isolated(const QString &quoted)
+{
+    QString isolated;
+    isolated.reserve(quoted.size() + 2);
+    isolated += kFirstStrongIsolate;
+    qsizetype open = 0;
+    for (const QChar c : quoted) {
+        if (c.unicode() >= 0x2066 && c.unicode() <= 0x2068) {
+            ++open;
+        } else if (c == kPopDirectionalIsolate) {
+            if (open == 0)
+                continue;
+            --open;
+        }
+        isolated += c;
+    }
+    isolated += QString(open, kPopDirectionalIsolate);
+    isolated += kPopDirectionalIsolate;
+    return isolated;
+}
+
+} // namespace
+
+QString ExceptionDialogText(const QString &message)
+{
+    return message + (NeedsPeriod(message) ? QStringLiteral(".") : QString()) + kButtonsText;
+}
+
+QuotedMessage QuotedMessage::Split(const QString &message)
+{
+    const qsizetype first = message.indexOf(u'"');
+    const qsizetype last = message.lastIndexOf(u'"');
+    if (first < 0 || last == first)
+        return {QString(), message, QString(), false};
+    return {message.left(first + 1), message.mid(first + 1, last - first - 1), message.mid(last), true};
+}
+
+QString ShownDialogText(const QuotedMessage &message, qsizetype clusters)
+{
+    QString quoted = Shortened(message.quoted, std::max<qsizetype>(clusters, 0));
+    // Isolated only where it matters: some fonts have no picture for the
+    // isolates, and some systems draw one where they have none.
+    if (message.hasQuotes && CanReorder(quoted))
+        quoted = Isolated(quoted);
+    const bool period = message.after.isEmpty() ? NeedsPeriod(message.quoted) : NeedsPeriod(message.after);
+    return message.before + quoted + message.after + (period ? QStringLiteral(".") : QString())
+        + kButtonsText;
+}
+
+qsizetype MostVisibleClusters(const QuotedMessage &message, QSize available, const QFontMetrics &metrics)
+{
+    const int narrowest = std::max(1, metrics.horizontalAdvance(u'.'));
+    const int lineSpacing = std::max(1, metrics.lineSpacing());
+    return std::min(message.quoted.size(),
+        qsizetype {available.width() / narrowest} * (available.height() / lineSpacing));
+}
+
+} // namespace app

@@ -1,0 +1,11 @@
+#include "app/report/systemdialog.h"
+
+namespace app {
+
+// The toolkit's own dialog is the system's here.
+std::optional<bool> ShowSystemExceptionDialog(const QString &, const QString &, QWidget *)
+{
+    return std::nullopt;
+}
+
+} // namespace app

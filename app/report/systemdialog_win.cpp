@@ -1,0 +1,128 @@
+#include "app/report/systemdialog.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+#include <string>
+
+#include <windows.h>
+// After windows.h, which it needs.
+#include <commctrl.h>
+
+#include "app/report/dialogtext.h"
+
+namespace app {
+
+namespace {
+
+using TaskDialogIndirectFunction = HRESULT(WINAPI *)(const TASKDIALOGCONFIG *, int *, int *, BOOL *);
+
+// Only version 6 of the common controls has the task dialog, which the
+// program's manifest asks for; without it, the toolkit's dialog stands in.
+TaskDialogIndirectFunction TaskDialog()
+{
+    HMODULE controls = ::GetModuleHandleW(L"comctl32.dll");
+    if (!controls)
+        controls = ::LoadLibraryW(L"comctl32.dll");
+    if (!controls)
+        return nullptr;
+    return reinterpret_cast<TaskDialogIndirectFunction>(
+        reinterpret_cast<void (*)()>(::GetProcAddress(controls, "TaskDialogIndirect")));
+}
+
+// The text shown and how far it may be shortened to fit the screen.
+struct Fitting
+{
+    QuotedMessage message;
+    qsizetype kept = 0;
+    std::wstring text;
+
+    const wchar_t *Text(qsizetype clusters)
+    {
+        text = ShownDialogText(message, clusters).toStdWString();
+        return text.c_str();
+    }
+};
+
+int HeightOf(HWND window)
+{
+    RECT frame {};
+    ::GetWindowRect(window, &frame);
+    return frame.bottom - frame.top;
+}
+
+// As the toolkit's dialog does it: where the dialog is taller than the
+// screen's work area, what it quotes is shortened until it fits.
+void FitTheScreen(HWND dialog, Fitting &fitting)
+{
+    MONITORINFO monitor {};
+    monitor.cbSize = sizeof monitor;
+    if (!::GetMonitorInfoW(::MonitorFromWindow(dialog, MONITOR_DEFAULTTONEAREST), &monitor))
+        return;
+    const int room = monitor.rcWork.bottom - monitor.rcWork.top;
+    const int tooTall = HeightOf(dialog);
+    if (tooTall <= room)
+        return;
+    const bool shortened = ShortenToFit(fitting.kept, tooTall, room, [&](qsizetype clusters) {
+        ::SendMessageW(
+            dialog, TDM_SET_ELEMENT_TEXT, TDE_CONTENT, reinterpret_cast<LPARAM>(fitting.Text(clusters)));
+        return HeightOf(dialog);
+    });
+    if (!shortened)
+        return;
+    // Centred again where its size changed.
+    RECT frame {};
+    ::GetWindowRect(dialog, &frame);
+    const int top = monitor.rcWork.top + (room - (frame.bottom - frame.top)) / 2;
+    ::SetWindowPos(dialog, nullptr, frame.left, std::max<int>(monitor.rcWork.top, top), 0, 0,
+        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+HRESULT CALLBACK Notified(HWND dialog, UINT notification, WPARAM, LPARAM, LONG_PTR data)
+{
+    if (notification == TDN_CREATED)
+        FitTheScreen(dialog, *reinterpret_cast<Fitting *>(data));
+    return S_OK;
+}
+
+} // namespace
+
+std::optional<bool> ShowSystemExceptionDialog(const QString &title, const QString &message, QWidget *parent)
+{
+    if (QGuiApplication::platformName() != QLatin1String("windows"))
+        return std::nullopt;
+    const TaskDialogIndirectFunction taskDialog = TaskDialog();
+    if (!taskDialog)
+        return std::nullopt;
+
+    Fitting fitting;
+    fitting.message = QuotedMessage::Split(message);
+    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    fitting.kept = MostVisibleClusters(
+        fitting.message, screen->availableGeometry().size(), QFontMetrics(QGuiApplication::font()));
+
+    const std::wstring caption = title.toStdWString();
+    const TASKDIALOG_BUTTON buttons[] = {{IDOK, L"&OK"}, {IDCANCEL, L"Cancel"}};
+    TASKDIALOGCONFIG config {};
+    config.cbSize = sizeof config;
+    config.hwndParent = parent ? reinterpret_cast<HWND>(parent->window()->winId()) : nullptr;
+    // Esc and the close box count as Cancel. No hyperlinks: the text is plain.
+    config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION;
+    config.pszWindowTitle = caption.c_str();
+    config.pszMainIcon = TD_ERROR_ICON;
+    config.pszContent = fitting.Text(fitting.kept);
+    config.cButtons = static_cast<UINT>(std::size(buttons));
+    config.pButtons = buttons;
+    config.nDefaultButton = IDOK;
+    config.pfCallback = Notified;
+    config.lpCallbackData = reinterpret_cast<LONG_PTR>(&fitting);
+    int pressed = 0;
+    if (FAILED(taskDialog(&config, &pressed, nullptr, nullptr)))
+        return std::nullopt;
+    return pressed == IDOK;
+}
+
+} // namespace app

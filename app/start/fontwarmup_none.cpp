@@ -1,0 +1,8 @@
+#include "app/start/fontwarmup.h"
+
+namespace app {
+
+FontWarmUp::FontWarmUp() = default;
+FontWarmUp::~FontWarmUp() = default;
+
+} // namespace app
