@@ -15,6 +15,7 @@
 #include "app/process/process.h"
 #include "app/properties/pngicon.h"
 #include "app/report/exceptiondialog.h"
+#include "app/start/eventloop.h"
 #include "app/start/toolkitstart.h"
 #include "support/exception.h"
 
@@ -103,7 +104,7 @@ void TApplication::Run()
     if (!mainForm_)
         return;
     mainForm_->show();
-    QApplication::exec();
+    app::RunEventLoop();
 }
 
 QString TApplication::Title() const
@@ -159,5 +160,5 @@ void TApplication::Terminate()
     terminated_ = true;
     endFilter_ = std::make_unique<EndFilter>();
     toolkit_->installEventFilter(endFilter_.get());
-    QCoreApplication::exit(0);
+    app::EndEventLoop(0);
 }

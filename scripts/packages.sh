@@ -24,6 +24,15 @@ windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix qt6-base-dev qt6-
   googletest wine wine64 fonts-liberation xvfb openbox xdotool xclip x11-utils imagemagick python3
   icoutils nsis zip unzip)
 
+# ...and to build the program for the browser and test it there, here
+# (scripts/web): emscripten (with Node.js, which runs its JavaScript parts),
+# this machine's Qt for its tools and its source package for Qt itself, the
+# font the page's program carries, zip for the site's zip, Chromium for the
+# tests (npm, for their driver, where Node.js did not bring it, is added by
+# scripts/web) and Python for reading the form.
+web_packages=(cmake ninja-build emscripten nodejs qt6-base-dev qt6-base-dev-tools dpkg-dev fonts-liberation zip
+  chromium python3)
+
 # ...and to make the Debian package (scripts/package): dpkg-shlibdeps and the
 # file utility, with which CPack finds the libraries the program needs, and
 # the checkers it is held to: lintian (which reads the manual page through

@@ -54,14 +54,16 @@ qt_wasm_patch_source() {
 # The widgets, dialogs and formats left out are those the program never
 # shows or reads; what the window and the error dialog use stays, with what
 # a line edit offers a user (its context menu, completion, undo, drag and
-# drop, the clipboard).
+# drop, the clipboard). Without SSE2, which Qt would map to WebAssembly's
+# SIMD instructions in the program's code: browsers without them (Safari
+# before 16.4, on iPads that get no newer system) could not load it.
 qt_wasm_build() {
   local src=$1 build=$2 prefix=$3
   qt_configure_and_build "$src" "$build" "$prefix" \
     -DCMAKE_TOOLCHAIN_FILE="$EMSCRIPTEN/cmake/Modules/Platform/Emscripten.cmake" \
     -DQT_QMAKE_TARGET_MKSPEC=wasm-emscripten \
     -DBUILD_SHARED_LIBS=OFF -DFEATURE_thread=OFF -DFEATURE_testlib=OFF -DINPUT_opengl=es2 \
-    -DFEATURE_optimize_size=ON \
+    -DFEATURE_optimize_size=ON -DFEATURE_sse2=OFF \
     -DFEATURE_calendarwidget=OFF -DFEATURE_colordialog=OFF -DFEATURE_filedialog=OFF -DFEATURE_fontdialog=OFF \
     -DFEATURE_progressdialog=OFF -DFEATURE_inputdialog=OFF -DFEATURE_errormessage=OFF -DFEATURE_wizard=OFF \
     -DFEATURE_mdiarea=OFF -DFEATURE_dockwidget=OFF -DFEATURE_graphicsview=OFF -DFEATURE_graphicseffect=OFF \

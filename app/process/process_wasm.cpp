@@ -1,0 +1,82 @@
+#include "app/process/process.h"
+
+#include <cstdlib>
+
+#include <emscripten/emscripten.h>
+#include <unistd.h>
+
+// The program in a web page: its "process" is the page's instance of the
+// program, its standard output and error are the browser's console, and
+// its arguments come from the page's address (packaging/web/page.js).
+
+namespace app {
+
+// A page's program has no streams that could have been closed on it, and
+// no signals.
+void PrepareProcess() noexcept { }
+
+std::vector<std::string> CommandLine(int argc, char **argv)
+{
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc && argv[i]; ++i)
+        arguments.emplace_back(argv[i]);
+    return arguments;
+}
+
+std::optional<std::string> EnvironmentVariable(const std::string &name)
+{
+    if (const char *value = std::getenv(name.c_str()))
+        return std::string(value);
+    return std::nullopt;
+}
+
+// A page's program has no file of its own: emscripten gives it the name
+// "./this.program".
+std::string ExecutableName(const std::vector<std::string> &)
+{
+    return "zorbelinge";
+}
+
+// The line is on standard error, which the page shows when the program has
+// ended.
+void ShowStartFailure(std::string_view) noexcept { }
+
+void WriteStandardError(std::string_view text) noexcept
+{
+    while (!text.empty()) {
+        const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
+        if (written <= 0)
+            return;
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+// The page learns the exit code and says that the program has ended; from
+// here the runtime refuses whatever the page would still hand the program.
+void EndProcessNow(int exitCode) noexcept
+{
+    emscripten_force_exit(exitCode);
+}
+
+// Nothing to hold: what the toolkit says on its way up goes to the console,
+// out of a user's sight.
+HeldStandardError::HeldStandardError() noexcept = default;
+HeldStandardError::~HeldStandardError() = default;
+void HeldStandardError::Release() noexcept { }
+
+void HeldStandardError::WriteThrough(std::string_view text) const noexcept
+{
+    WriteStandardError(text);
+}
+
+int HeldStandardError::Through() const noexcept
+{
+    return STDERR_FILENO;
+}
+
+// The page is the display: there is nothing that could keep the start
+// waiting.
+Deadline::Deadline(int, const std::string &, int, const HeldStandardError &) noexcept { }
+Deadline::~Deadline() = default;
+
+} // namespace app

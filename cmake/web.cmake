@@ -1,0 +1,25 @@
+# The program for the browser: WebAssembly built with emscripten against the
+# Qt that scripts/web builds (the preset "web"). Included for every target,
+# the benchmarks' one-label program among them, so that they are built alike.
+
+# Qt's wasm target switches C++ exceptions off; the program reports its
+# errors by throwing them. Compiled with them, and linked with them caught:
+# emscripten takes the last of its settings, so this one goes at the very
+# end of the link line, after Qt's own.
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)
+string(APPEND CMAKE_CXX_STANDARD_LIBRARIES " -sDISABLE_EXCEPTION_CATCHING=0")
+
+# The error dialog waits for its answer in a nested event loop, as on the
+# desktop, and so does Qt wherever it runs one (dragging selected text out
+# of a field): in a page that needs asyncify, which lets the program hand
+# the browser back its thread while it waits (docs/web.md says why it is
+# this rather than an asynchronous dialog).
+option(ZORBELINGE_WEB_ASYNCIFY "Link with asyncify, so that nested event loops can wait" ON)
+if(ZORBELINGE_WEB_ASYNCIFY)
+  add_link_options(-sASYNCIFY)
+endif()
+
+# Only for the web (no code for Node.js or workers); the page reads and
+# writes the debug log's file through the file system's interface.
+add_link_options(-sENVIRONMENT=web "-sEXPORTED_RUNTIME_METHODS=[FS]")

@@ -1,0 +1,123 @@
+#!/usr/bin/env node
+// Serves a folder (the program's web site, build/web/site) on this machine
+// only, as a school's web server should: each file with its type, .wasm as
+// application/wasm (without which browsers will not compile it while it
+// loads), and the gzip copy of a file, where the folder has one, to a
+// browser that takes gzip. Node's own modules only.
+//
+//   node scripts/web-serve.js FOLDER [PORT]
+//
+// Prints the address on its first line and serves until it is stopped.
+// PORT 0, or none, takes a free one. Also used by the web tests and the
+// benchmarks (require(...).serve).
+'use strict';
+
+const fs = require('fs');
+const http = require('http');
+const path = require('path');
+
+const types = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.wasm': 'application/wasm',
+  '.svg': 'image/svg+xml',
+  '.png': 'image/png',
+  '.txt': 'text/plain; charset=utf-8',
+};
+
+function takesGzip(request) {
+  for (const part of (request.headers['accept-encoding'] || '').split(',')) {
+    const [coding, ...parameters] = part.split(';').map((item) => item.trim());
+    if (coding.toLowerCase() !== 'gzip')
+      continue;
+    const quality = parameters.find((parameter) => parameter.startsWith('q='));
+    return !quality || Number(quality.slice(2)) > 0;
+  }
+  return false;
+}
+
+function fileOf(root, url) {
+  let name;
+  try {
+    name = decodeURIComponent(new URL(url, 'http://localhost').pathname);
+  } catch {
+    return null;
+  }
+  if (name.endsWith('/'))
+    name += 'index.html';
+  const file = path.join(root, path.normalize(name));
+  return file.startsWith(root + path.sep) ? file : null;
+}
+
+function handle(root, request, response) {
+  if (request.method !== 'GET' && request.method !== 'HEAD') {
+    response.writeHead(405, { Allow: 'GET, HEAD' }).end();
+    return;
+  }
+  const file = fileOf(root, request.url);
+  let stat = file && fs.statSync(file, { throwIfNoEntry: false });
+  if (stat && stat.isDirectory()) {
+    response.writeHead(301, { Location: request.url.replace(/\?|$/, '/$&') }).end();
+    return;
+  }
+  if (!stat || !stat.isFile() || !(path.extname(file) in types)) {
+    response.writeHead(404, { 'Content-Type': 'text/plain; charset=utf-8' }).end('Not found\n');
+    return;
+  }
+  const headers = {
+    'Content-Type': types[path.extname(file)],
+    // A new build is seen at the next load; what has not changed is not
+    // sent again.
+    'Cache-Control': 'no-cache',
+    'Vary': 'Accept-Encoding',
+    'X-Content-Type-Options': 'nosniff',
+  };
+  let body = file;
+  const gzipped = fs.statSync(file + '.gz', { throwIfNoEntry: false });
+  if (gzipped && gzipped.isFile() && takesGzip(request)) {
+    body = file + '.gz';
+    stat = gzipped;
+    headers['Content-Encoding'] = 'gzip';
+  }
+  const tag = '"' + stat.size.toString(16) + '-' + Math.floor(stat.mtimeMs).toString(16)
+    + (headers['Content-Encoding'] ? '-gz' : '') + '"';
+  headers['ETag'] = tag;
+  if (request.headers['if-none-match'] === tag) {
+    response.writeHead(304, headers).end();
+    return;
+  }
+  headers['Content-Length'] = stat.size;
+  response.writeHead(200, headers);
+  if (request.method === 'HEAD')
+    response.end();
+  else
+    fs.createReadStream(body).pipe(response);
+}
+
+// Serves `folder` on 127.0.0.1 at `port` (0: a free one); resolves to the
+// server, whose address() names the port.
+function serve(folder, port = 0) {
+  const root = path.resolve(folder);
+  const server = http.createServer((request, response) => handle(root, request, response));
+  return new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(port, '127.0.0.1', () => resolve(server));
+  });
+}
+
+module.exports = { serve };
+
+if (require.main === module) {
+  const [folder, port = '0'] = process.argv.slice(2);
+  if (!folder || !/^\d+$/.test(port)) {
+    console.error('usage: web-serve.js FOLDER [PORT]');
+    process.exit(2);
+  }
+  serve(folder, Number(port)).then((server) => {
+    console.log(`http://127.0.0.1:${server.address().port}/`);
+  }, (error) => {
+    console.error(`web-serve.js: cannot serve on 127.0.0.1:${port}: ${error.message}`);
+    process.exit(1);
+  });
+}
