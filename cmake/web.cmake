@@ -20,6 +20,8 @@ if(ZORBELINGE_WEB_ASYNCIFY)
   add_link_options(-sASYNCIFY)
 endif()
 
-# Only for the web (no code for Node.js or workers); the page reads and
-# writes the debug log's file through the file system's interface.
-add_link_options(-sENVIRONMENT=web "-sEXPORTED_RUNTIME_METHODS=[FS]")
+# Only for the web (no code for Node.js or workers).
+add_link_options(-sENVIRONMENT=web)
+# The page reads and writes the debug log's file through the file system's
+# interface; Qt adds it to the runtime's functions it exports for itself.
+set(QT_WASM_EXTRA_EXPORTED_METHODS FS)

@@ -21,11 +21,12 @@ qt_wasm_prefix() {
   echo "$(cache_root)/qt-$(qt_source_version)-wasm-emscripten-$(qt_wasm_emscripten_version)"
 }
 
-# What emscripten and Qt's CMake files need to find of each other. Debian's
-# emcc runs its JavaScript parts with the system's Node, which must look
-# for their modules (acorn) where Debian puts them. Qt's CMake looks for an
-# emsdk, the folder layout of emscripten's own installer, under $EMSDK: a
-# stand-in in Qt's folder points it to Debian's emscripten.
+# What emscripten and Qt's CMake files need to find of each other, for
+# building Qt (the preset "web" sets the same for building the program).
+# Debian's emcc runs its JavaScript parts with the system's Node, which must
+# look for their modules (acorn) where Debian puts them. Qt's CMake looks
+# for an emsdk, the folder layout of emscripten's own installer, under
+# $EMSDK: a stand-in in Qt's folder points it to Debian's emscripten.
 qt_wasm_environment() {
   local prefix=$1
   export NODE_PATH=/usr/share/nodejs EMSCRIPTEN=/usr/share/emscripten EMSDK=$prefix/emsdk

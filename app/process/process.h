@@ -66,8 +66,9 @@ public:
     [[nodiscard]] int Through() const noexcept;
 
 private:
-    int saved_ = -1;
-    int held_ = -1;
+    // Where there is nothing to hold (Windows, a web page), unused.
+    [[maybe_unused]] int saved_ = -1;
+    [[maybe_unused]] int held_ = -1;
 };
 
 // Unless it is destroyed within `seconds`, writes `line` to standard error,

@@ -10,6 +10,8 @@
 'use strict';
 
 (function () {
+  // The program's name, which names its .js and .wasm.
+  const name = document.currentScript.dataset.program;
   const screen = document.getElementById('screen');
   const status = document.getElementById('status');
   const ended = document.getElementById('ended');
@@ -133,6 +135,13 @@
     createQtAppInstance(program).catch((error) => programEnded(undefined, error));
   }
 
+  // Emscripten stops the program where it ends by throwing its exit status
+  // up to whatever of the browser's handed it the event it was handling:
+  // the end, not an error.
+  addEventListener('error', (event) => {
+    if (event.error && event.error.name === 'ExitStatus')
+      event.preventDefault();
+  });
   document.getElementById('restart').addEventListener('click', () => location.reload());
   if (logPath) {
     document.getElementById('log-name').textContent = logName;
@@ -142,7 +151,7 @@
   }
 
   const script = document.createElement('script');
-  script.src = 'zorbelinge.js';
+  script.src = name + '.js';
   script.onload = start;
   script.onerror = () => {
     status.textContent = 'Zorbelinge could not be loaded. Reload the page to try again.';
