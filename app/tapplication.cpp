@@ -147,9 +147,11 @@ void TApplication::ReportFailed(const std::exception &e) noexcept
 void TApplication::ShowException(const std::exception &e)
 {
     const std::string message = MessageOf(e);
-    if (!app::ShowExceptionDialog(
-            Title(), QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())), mainForm_))
-        Terminate();
+    app::ShowExceptionDialog(Title(), QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())),
+        mainForm_, [this](bool ok) {
+            if (!ok)
+                Terminate();
+        });
 }
 
 void TApplication::Terminate()

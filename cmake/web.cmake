@@ -10,12 +10,12 @@ add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 string(APPEND CMAKE_CXX_STANDARD_LIBRARIES " -sDISABLE_EXCEPTION_CATCHING=0")
 
-# The error dialog waits for its answer in a nested event loop, as on the
-# desktop, and so does Qt wherever it runs one (dragging selected text out
-# of a field): in a page that needs asyncify, which lets the program hand
-# the browser back its thread while it waits (docs/web.md says why it is
-# this rather than an asynchronous dialog).
-option(ZORBELINGE_WEB_ASYNCIFY "Link with asyncify, so that nested event loops can wait" ON)
+# A page's program cannot wait in a nested event loop unless it is linked
+# with asyncify, which lets it hand the browser its thread back while it
+# waits. The program does without: its error dialog is answered by signal
+# (app/report/modal_wasm.cpp), which keeps it a third smaller and quicker to
+# load (docs/web.md, bench/README.md). For measuring the difference:
+option(ZORBELINGE_WEB_ASYNCIFY "Link with asyncify, which nested event loops need in a page" OFF)
 if(ZORBELINGE_WEB_ASYNCIFY)
   add_link_options(-sASYNCIFY)
 endif()

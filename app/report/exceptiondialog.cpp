@@ -14,6 +14,7 @@
 #include "app/guard.h"
 #include "app/properties/screenfit.h"
 #include "app/report/dialogtext.h"
+#include "app/report/modal.h"
 #include "app/report/systemdialog.h"
 
 namespace app {
@@ -99,13 +100,17 @@ private:
 
 } // namespace
 
-bool ShowExceptionDialog(const QString &title, const QString &message, QWidget *parent)
+void ShowExceptionDialog(const QString &title, const QString &message, QWidget *parent,
+    std::function<void(bool ok)> answered)
 {
-    if (const std::optional<bool> ok = ShowSystemExceptionDialog(title, message, parent))
-        return *ok;
-    ExceptionDialog dialog(title, message, parent);
-    dialog.exec();
-    return dialog.ChoseOk();
+    if (const std::optional<bool> ok = ShowSystemExceptionDialog(title, message, parent)) {
+        answered(*ok);
+        return;
+    }
+    ShowModal(std::make_unique<ExceptionDialog>(title, message, parent),
+        [answered = std::move(answered)](QDialog &dialog) {
+            answered(static_cast<const ExceptionDialog &>(dialog).ChoseOk());
+        });
 }
 
 } // namespace app
