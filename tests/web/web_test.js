@@ -237,10 +237,11 @@ class Page {
 
   // The error dialog, as it shows in the page: a window over the program's,
   // whose title bar Qt draws in the highlight colour of its style, with the
-  // title in white. Undefined while there is none; else the width of the
-  // title's text in the page's pixels, which tells the program's name
-  // ("zorbelinge") from emscripten's ("this").
-  async dialogTitleWidth() {
+  // title in white and the close box at its right end. Undefined while
+  // there is none; else where its title bar is, and the width of the title's
+  // text, which tells the program's name ("zorbelinge") from emscripten's
+  // ("this"), all in the page's pixels.
+  async dialogBar() {
     const picture = await this.picture();
     const scale = await this.page.evaluate(() => devicePixelRatio);
     const isBar = ([r, g, b]) => Math.abs(r - 48) + Math.abs(g - 140) + Math.abs(b - 198) < 24;
@@ -276,7 +277,10 @@ class Page {
             }
           }
         }
-        return last < 0 ? 0 : (last - first + 1) / scale;
+        return {
+          left: start / scale, right: end / scale, top: y / scale,
+          titleWidth: last < 0 ? 0 : (last - first + 1) / scale,
+        };
       }
     }
     return undefined;
@@ -284,9 +288,10 @@ class Page {
 
   // The error dialog is up, titled with the program's name.
   async expectDialog() {
-    const width = await waitFor('no error dialog', () => this.dialogTitleWidth(), 10);
-    if (width < 50)
-      fail(`the dialog's title is ${width} pixels wide, too narrow for "zorbelinge"`);
+    const bar = await waitFor('no error dialog', () => this.dialogBar(), 10);
+    if (bar.titleWidth < 50)
+      fail(`the dialog's title is ${bar.titleWidth} pixels wide, too narrow for "zorbelinge"`);
+    return bar;
   }
 
   async ended() {
@@ -411,8 +416,8 @@ const cases = {
     });
   },
 
-  // OK goes on; Cancel ends. With ?debug-log= the page keeps the log, and
-  // "Save" saves it: one entry for each error.
+  // OK goes on; Cancel, and the dialog's close box, end. With ?debug-log=
+  // the page keeps the log, and "Save" saves it: one entry for each error.
   async 'bad-input-ok-then-cancel'(t) {
     await withPage(t, {}, async (p) => {
       await p.load('?debug-log=zorbelinge.log');
@@ -430,10 +435,24 @@ const cases = {
       await p.expectDialog();
       await p.key('Tab', ' '); // from OK to Cancel
       await p.expectEnded();
-      const log = await saveLog(t, p);
-      const entries = log.split('\n').filter((line) => line.startsWith('TApplication.HandleException '));
-      if (entries.length !== 2 || entries[0] !== 'TApplication.HandleException "1e3" is an invalid integer')
-        fail(`the saved log:\n${log}`);
+      // The page keeps the log after the end and when it starts the program
+      // again, which appends to it.
+      for (const count of [2, 3]) {
+        const log = await saveLog(t, p);
+        const entries = log.split('\n').filter((line) => line.startsWith('TApplication.HandleException '));
+        if (entries.length !== count || entries[0] !== 'TApplication.HandleException "1e3" is an invalid integer')
+          fail(`the saved log:\n${log}`);
+        if (count === 3)
+          break;
+        await p.page.click('#restart');
+        await p.waitForWindow();
+        await p.typeInto('e_summe', 'x');
+        await p.click('b_summen');
+        const bar = await p.expectDialog();
+        // The dialog's close box counts as Cancel.
+        await p.page.mouse.click(bar.right - 9, bar.top + 8);
+        await p.expectEnded();
+      }
     });
   },
 
