@@ -157,8 +157,9 @@ void TApplication::ShowException(const std::exception &e)
 void TApplication::Terminate()
 {
     // End at once: from here no event reaches anyone, the loop returns and
-    // the process winds down as at a normal end. Nothing may unwind through
-    // the toolkit's frames, so this is not done by throwing.
+    // the process winds down as at a normal end (a web page's program ends
+    // right here, app/start/eventloop.h). Nothing may unwind through the
+    // toolkit's frames, so this is not done by throwing.
     terminated_ = true;
     endFilter_ = std::make_unique<EndFilter>();
     toolkit_->installEventFilter(endFilter_.get());
