@@ -26,23 +26,34 @@ struct QuotedMessage
     [[nodiscard]] static QuotedMessage Split(const QString &message);
 };
 
-// The dialog's text as shown for `message`, with at most `clusters` of the
-// quoted text's characters as a reader counts them (grapheme clusters: a
-// letter with all its accents is one). Where the quoted text is longer, its
-// middle gives way to "…"; however many code units a text piles onto one
-// character, no more than a few of them a character are kept, so that the
-// work of laying the text out is bounded by what a dialog can show. A quoted
-// text between quotes that holds anything written right to left, or a mark
-// of direction, stands as a bidirectional isolate, so that nothing in it (a
-// right-to-left override, say) can reorder the program's own words around
-// it. Only ever for the display: the report keeps the message whole.
-[[nodiscard]] QString ShownDialogText(const QuotedMessage &message, qsizetype clusters);
+// How much of a quoted text a dialog shows: `clusters` characters as a
+// reader counts them (grapheme clusters: a letter with all its accents is
+// one), of which a line break counts as `perLine`, the line it ends being
+// taken up whatever is on it.
+struct DialogRoom
+{
+    qsizetype clusters = 0;
+    qsizetype perLine = 1;
+};
 
-// How many of `message`'s quoted characters a dialog could show at most on a
-// screen of `available` size, were each as narrow as the narrowest letter of
-// `metrics`' font: a bound that the text is shortened to before it is laid
-// out at all, so that laying it out never keeps the user waiting.
-[[nodiscard]] qsizetype MostVisibleClusters(
+// The dialog's text as shown for `message`, with no more of the quoted text
+// than `room`. Where the quoted text is longer, its middle gives way to "…";
+// however many code units a text piles onto one character, no more than a
+// few of them a character are kept, so that the work of laying the text out
+// is bounded by what a dialog can show. A quoted text between quotes that
+// holds anything written right to left, or a mark of direction, stands as a
+// bidirectional isolate, so that nothing in it (a right-to-left override,
+// say) can reorder the program's own words around it. Only ever for the
+// display: the report keeps the message whole.
+[[nodiscard]] QString ShownDialogText(const QuotedMessage &message, DialogRoom room);
+
+// The most of `message`'s quoted text that a dialog could show on a screen
+// of `available` size, were each character as narrow as the narrowest letter
+// of `metrics`' font: a line's worth of them on every line of the screen. The
+// text is shortened to this before it is laid out at all, so that laying it
+// out never keeps the user waiting, whatever it holds: a megabyte on one
+// line, or a hundred thousand short lines.
+[[nodiscard]] DialogRoom MostVisible(
     const QuotedMessage &message, QSize available, const QFontMetrics &metrics);
 
 // Shortens what a dialog quotes until the dialog is no taller than `room`.
