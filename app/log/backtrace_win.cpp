@@ -16,11 +16,11 @@ namespace app {
 
 namespace {
 
-// Whether `offset` into the module at `base` lies in one of its sections
+// Whether `offset` into the module `nt` heads lies in one of its sections
 // of code. An address outside every section of code is no return address:
 // what a trace reads beyond the thread's start, or a null one, which the
 // system would take for the program's own module.
-bool InCode(const BYTE *base, const IMAGE_NT_HEADERS *nt, std::uintptr_t offset)
+bool InCode(const IMAGE_NT_HEADERS *nt, std::uintptr_t offset)
 {
     const IMAGE_SECTION_HEADER *section = IMAGE_FIRST_SECTION(nt);
     for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section) {
@@ -61,7 +61,7 @@ const char *NearestExport(const BYTE *base, const IMAGE_NT_HEADERS *nt, std::uin
     DWORD nearestOffset = 0;
     for (DWORD i = 0; i < exports->NumberOfNames; ++i) {
         const DWORD function = functions[ordinals[i]];
-        if (function > offset || function < nearestOffset || !InCode(base, nt, function))
+        if (function > offset || function < nearestOffset || !InCode(nt, function))
             continue;
         nearest = reinterpret_cast<const char *>(base + names[i]);
         nearestOffset = function;
@@ -102,7 +102,7 @@ std::string DescribeFrames(std::span<void *const> frames)
             nt = Headers(base);
         }
         const std::uintptr_t offset = address - reinterpret_cast<std::uintptr_t>(base);
-        const bool code = nt && InCode(base, nt, offset);
+        const bool code = nt && InCode(nt, offset);
         const char *name = code ? NearestExport(base, nt, offset) : nullptr;
         const std::string_view named = name ? name : "";
         if (previous == kThreadStartThunk && named != kThreadStart)

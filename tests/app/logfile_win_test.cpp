@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Names, FullLogPath,
         Name {"trailingDotAndSpace", L"x.log. ", LR"({cwd}\x.log)"},
         Name {"device", L"CON", LR"(\\.\CON)"},
         Name {"beyondAscii", L"Pr\u00fcfung.log", L"{cwd}\\Pr\u00fcfung.log"}),
-    [](const ::testing::TestParamInfo<Name> &info) { return info.param.row; });
+    [](const ::testing::TestParamInfo<Name> &row) { return row.param.row; });
 
 TEST(ExtendedLengthPath, OnlyNamesPastMaxPathTakeTheLongForm)
 {
@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, WideText,
         Text {"loneHighSurrogate", L"a\xd800", "a\xed\xa0\x80"},
         Text {"loneLowSurrogate", L"\xdc00z", "\xed\xb0\x80z"},
         Text {"pairTheWrongWayRound", L"\xdc00\xd800", "\xed\xb0\x80\xed\xa0\x80"}),
-    [](const ::testing::TestParamInfo<Text> &info) { return info.param.row; });
+    [](const ::testing::TestParamInfo<Text> &row) { return row.param.row; });
 
 TEST(WideText, BytesThatAreNoUtf8ReadAsReplacementCharacters)
 {
