@@ -20,23 +20,7 @@ here=$(dirname "$0")
 source "$here/../drive.sh"
 shots=zorbelinge-wine
 
-# Wine draws its windows on the display its desktop process came up with,
-# so each case runs in a prefix of its own on its own X server: a copy of the
-# prepared one, made of hard links, whose server ends with the case. The
-# registry files are copied whole: Wine writes a registry file that has more
-# than one link into that file itself, which would hand what a case leaves
-# in the registry (an installed program, say) to every other prefix.
-own_prefix() {
-  local file
-  if [ "${WINEPREFIX:-}" != "$work/prefix" ]; then
-    cp -al "$WINEPREFIX" "$work/prefix"
-    for file in "$work/prefix"/*.reg; do
-      cp -p "$file" "$file.own" && mv "$file.own" "$file"
-    done
-    export WINEPREFIX=$work/prefix
-    at_exit+=("wineserver -k")
-  fi
-}
+source "$here/prefix.sh"
 
 launch() {
   own_prefix
@@ -118,7 +102,70 @@ case_debug-log-windows-path() {
     fail "log: $(head -n 3 "$file")"
   sed -n 3p "$file" | grep -q '#0 .*StrToInt' || fail "the trace does not begin where the error was raised: $(cat "$file")"
   sed -n 4p "$file" | grep -q 'Tf_zorbelinge::b_summenClick' || fail "the trace does not name the handler: $(cat "$file")"
+  expect_trace_of_calls "$file"
   cp "$file" "$outdir/wine-debug.log"
+}
+
+# A trace's frames are calls: none at address 0, none named after one of the
+# program's variables (which it exports beside its functions), and the last
+# is where the thread started.
+expect_trace_of_calls() {
+  local frames
+  frames=$(tr -d '\r' <"$1" | grep '^  #')
+  ! grep -q ' 0x0000000000000000 ' <<<"$frames" || fail "a frame at address 0: $frames"
+  ! grep -qE ' 0x[0-9a-f]+ (Application|f_zorbelinge|_?_?imp_[^ ]*|.*_vtable[^ ]*) in ' <<<"$frames" ||
+    fail "a frame named after a variable: $frames"
+  tail -n 1 <<<"$frames" | grep -qE ' (RtlUserThreadStart|BaseThreadInitThunk) in ' ||
+    fail "the trace does not end where the thread started: $frames"
+}
+
+# A log on a share that is not there: the name stays the share's (not a
+# folder of a drive), and as nobody sees standard error, a message box says
+# once that the log cannot be opened; the program goes on.
+case_debug-log-unopened() {
+  local share='\\nowhere\logs\zorbelinge.log' box
+  start "--debug-log=$share"
+  type_into e_summe abc
+  click b_summen
+  [ -n "$(dialog)" ] || fail "no error dialog"
+  box=$(find_window 'zorbelinge: debug log')
+  [ -n "$box" ] || fail "no message box about the log"
+  import -window root "$outdir/$shots-log-unopened.png"
+  grep -qF "cannot open the debug log $share:" "$work/out.log" ||
+    fail "standard error does not name the share: $(cat "$work/out.log")"
+  xdotool windowactivate --sync "$box" key Return
+  xdotool windowactivate --sync "$(dialog)" key Return # OK: the window goes on
+  sleep 0.5
+  kill -0 "$program_pid" || fail "OK ended the program"
+  type_into e_fakult x
+  click b_fakultaet
+  [ -n "$(dialog)" ] || fail "no error dialog the second time"
+  sleep 1
+  [ -z "$(xdotool search --onlyvisible --name '^zorbelinge: debug log$' 2>/dev/null)" ] ||
+    fail "the message box about the log came again"
+  xdotool key Escape
+  expect_exit_zero
+}
+
+# A screen too small for even the task dialog's own words: the toolkit's
+# dialog stands in, on the screen, its text scrolling; OK goes on.
+screen[tiny-screen-dialog]=320x240
+case_tiny-screen-dialog() {
+  local box
+  start
+  # Typed and pressed by keys: most of the window is off this screen.
+  xdotool type x
+  xdotool key Tab Tab Tab Tab space
+  box=$(dialog)
+  [ -n "$box" ] || fail "no error dialog"
+  sleep 0.5
+  expect_on_screen "the dialog" "$box"
+  import -window root "$outdir/$shots-tiny-screen.png"
+  xdotool key Return
+  sleep 0.5
+  kill -0 "$program_pid" || fail "OK ended the program"
+  xdotool key alt+c
+  expect_exit_zero
 }
 
 # --- The program as schools get it ----------------------------------------
