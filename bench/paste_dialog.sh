@@ -42,16 +42,23 @@ dialog_now() {
   done
 }
 
+# Moves the mouse to the middle of control $1: where the form places it, on
+# a screen of more dots per inch as far again as the window is larger.
+point_at() {
+  local xy
+  read -r -a xy <<<"${place[$1]}"
+  xdotool mousemove --sync $((left + xy[0] * width / form_width)) $((top + xy[1] * width / form_width))
+}
+
 # Milliseconds from the click to the dialog, for the text in file $1.
 time_paste() {
-  local start end xy
+  local start end
   xclip -selection clipboard <"$1"
-  click e_summe
-  xdotool key ctrl+a ctrl+v
+  point_at e_summe
+  xdotool click 1 key ctrl+a ctrl+v
   # The field lays the pasted text out before the click comes.
   sleep 4
-  read -r -a xy <<<"${place[b_summen]}"
-  xdotool mousemove --sync $((left + xy[0])) $((top + xy[1]))
+  point_at b_summen
   start=$(date +%s%N)
   xdotool click 1
   timeout 60 bash -c "$(declare -f dialog_now); program_pid=$program_pid window=$window dialog_now" ||
@@ -71,6 +78,8 @@ require Xvfb openbox xdotool xclip xwininfo xprop python3
 start_xvfb 1280x1024 || fail "Xvfb did not start"
 start_wm || fail "the window manager did not start"
 read_places
+form_width=$(python3 -c 'import sys, xml.etree.ElementTree as E
+print(E.parse(sys.argv[1]).find("widget/property[@name=\"geometry\"]/rect/width").text)' "$form")
 start
 head -c $((1024 * 1024)) < <(yes '12' | tr '\n' ' ') >"$work/megabyte"
 yes Zeile | head -n 100000 >"$work/lines"

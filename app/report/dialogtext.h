@@ -3,6 +3,8 @@
 #include <QSize>
 #include <QString>
 
+#include <algorithm>
+
 class QFontMetrics;
 
 namespace app {
@@ -59,23 +61,38 @@ struct DialogRoom
 // Shortens what a dialog quotes until the dialog is no taller than `room`.
 // It shows `kept` characters and stands `tooTall` high; `show(clusters)`
 // gives it the text with that many quoted characters and answers its height
-// then. The height grows about evenly with the length of what is quoted:
-// from the height without any, the length that fills the room is estimated,
-// and taken a little shorter until it fits. Each try lays out the whole text
-// anew, so there are few of them. False where even the program's own words
-// are too tall.
+// then. Each try lays out the whole text anew, so there are few of them. The
+// height grows about evenly with the length of what is quoted: from the
+// height without any, the length that fills the room is estimated, a little
+// short. Where that is still too tall (a dialog may stop growing at the
+// screen's edge, and its height then says nothing), the length is halved
+// until it fits; the height that fits tells how fast the text grows, and one
+// more try takes what room is left. False where even the program's own
+// words are too tall.
 template<class Show>
 bool ShortenToFit(qsizetype kept, int tooTall, int room, Show show)
 {
     const int bare = show(0);
     if (bare > room)
         return false;
-    if (tooTall > bare)
-        kept = static_cast<qsizetype>(static_cast<double>(kept) * (room - bare) / (tooTall - bare));
+    const auto filling = [&](qsizetype clusters, int height) {
+        if (height <= bare)
+            return kept;
+        return static_cast<qsizetype>(static_cast<double>(clusters) * (room - bare) / (height - bare) * 0.95);
+    };
+    qsizetype next = std::min(filling(kept, tooTall), kept - 1);
     for (;;) {
-        kept = kept * 19 / 20;
-        if (show(kept) <= room || kept == 0)
-            return true;
+        next = std::max<qsizetype>(next, 0);
+        const int height = show(next);
+        if (height > room) {
+            kept = next;
+            next /= 2;
+            continue;
+        }
+        const qsizetype more = std::min(filling(next, height), kept - 1);
+        if (more > next + next / 20 && show(more) > room)
+            show(next);
+        return true;
     }
 }
 
