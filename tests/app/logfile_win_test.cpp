@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include "app/log/debuglog.h"
+#include "app/log/logfile.h"
 #include "app/log/logpath_win.h"
 #include "app/process/widetext_win.h"
 
