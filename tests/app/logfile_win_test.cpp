@@ -147,8 +147,9 @@ TEST_F(InFolder, NameWithALoneSurrogateIsKeptExactly)
     const std::wstring name = folder_ + L"\\x\xD800y.log";
     ASSERT_TRUE(::SetEnvironmentVariableW(L"zorbelinge_debuglog", name.c_str()));
     const TDebugLog log({"zorbelinge"}, "zorbelinge");
+    const std::string named = log.FileName();
     ::SetEnvironmentVariableW(L"zorbelinge_debuglog", nullptr);
-    EXPECT_EQ(Wide(log.FileName()), name);
+    EXPECT_EQ(Wide(named), name);
 }
 
 struct Text
