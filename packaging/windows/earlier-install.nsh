@@ -27,15 +27,22 @@ FunctionEnd
   Call ZorbelingeLog
 !macroend
 
+; Why the install stopped, where it was not a file that could not be written.
+Var ZorbelingeFailure
+
 Function .onInstFailed
-  !insertmacro ZorbelingeLog "not installed into $INSTDIR: a file could not be written there"
+  ${If} $ZorbelingeFailure == ""
+    StrCpy $ZorbelingeFailure "a file could not be written there"
+  ${EndIf}
+  !insertmacro ZorbelingeLog "not installed into $INSTDIR: $ZorbelingeFailure"
 FunctionEnd
 
 ; Called before the files are installed: an earlier install of any version,
 ; wherever the uninstall key says it is, is taken away by its own
-; uninstaller, silently. Run in place, which lets the installer wait for it,
-; that uninstaller can delete neither itself nor its folder: both go here.
-; Where it is missing or fails, the files are installed over what is there.
+; uninstaller, silently, unless its program is running. Run in place, which
+; lets the installer wait for it, that uninstaller can delete neither itself
+; nor its folder: both go here. Where it is missing or fails, the files are
+; installed over what is there.
 Function ZorbelingeRemoveEarlierInstall
   ReadRegStr $0 HKLM "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zorbelinge" "UninstallString"
   ${If} $0 == ""
@@ -48,6 +55,17 @@ Function ZorbelingeRemoveEarlierInstall
     StrCpy $0 $0 -1
   ${EndIf}
   StrCpy $1 $0 -14
+  ; A program still running from there keeps its file: then nothing is
+  ; changed, rather than an install half taken away.
+  ${If} ${FileExists} "$1\zorbelinge.exe"
+    ClearErrors
+    FileOpen $2 "$1\zorbelinge.exe" a
+    ${If} ${Errors}
+      StrCpy $ZorbelingeFailure "$1\zorbelinge.exe is in use (is the program running?)"
+      Abort
+    ${EndIf}
+    FileClose $2
+  ${EndIf}
   ${IfNot} ${FileExists} "$0"
     !insertmacro ZorbelingeLog "the earlier install in $1 has no uninstaller: installing over it"
     Return

@@ -265,39 +265,42 @@ case_setup-silent() {
 }
 
 # The installer where an earlier install is not as it left it, silently as
-# a school's software distribution runs it: it never waits for a person.
-# Installed into another folder first, then into the default one, it takes
-# the first install away wholly, wherever it was (the folder the school
-# made for it stays); with the uninstaller of the earlier install deleted,
-# or its folder and files read-only, it installs over it; where a file
-# cannot be written because the program is running, it ends with a
-# non-zero exit code and says so in %TEMP%\zorbelinge-setup.log. Each time
-# within seconds.
+# a school's software distribution runs it: it never waits for a person,
+# and ends within seconds. Installed into another folder first, then into
+# the default one, it takes the first install away wholly, wherever it was
+# (the school's folder it was in stays); with the uninstaller of the earlier
+# install deleted, or its folder and files read-only, it installs over it;
+# while the program is running, it changes nothing, ends with exit code 2
+# and says why in %TEMP%\zorbelinge-setup.log.
 case_setup-broken() {
-  local setup=$program folder dir elsewhere log status
+  local folder dir elsewhere log status
   require unzip
   folder=$(unpacked_zip)
   own_prefix
   export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winemenubuilder.exe=d"
+  # /D= must reach the installer without quotes, blanks and all, as cmd
+  # passes a command line on.
+  cp "$program" "$(drive_c)/setup.exe"
   mkdir -p "$(drive_c)/Pro gramme"
   files_of_drive_c >"$work/before"
   dir="$(drive_c)/Program Files/Zorbelinge"
   elsewhere="$(drive_c)/Pro gramme/Zor belinge Ä"
   log="$(drive_c)/users/$(whoami)/Temp/zorbelinge-setup.log"
 
-  within 30 "$setup" /S '/D=C:\Pro gramme\Zor belinge Ä' || fail "the install into C:\\Pro gramme ended with exit code $?"
+  within 30 cmd /c 'C:\setup.exe /S /D=C:\Pro gramme\Zor belinge Ä' ||
+    fail "the install into C:\\Pro gramme ended with exit code $?"
   [ -f "$elsewhere/zorbelinge.exe" ] || fail "nothing installed into C:\\Pro gramme\\Zor belinge Ä"
-  within 30 "$setup" /S || fail "the install over it into Program Files ended with exit code $?"
+  within 30 'C:\setup.exe' /S || fail "the install over it into Program Files ended with exit code $?"
   [ ! -e "$elsewhere" ] || fail "the install in C:\\Pro gramme is still there: $(cd "$elsewhere" && find .)"
   [ "$(zorbelinge_entries | wc -l)" -eq 1 ] || fail "entries: $(zorbelinge_entries)"
 
   rm "$dir/Uninstall.exe"
-  within 30 "$setup" /S || fail "the install over one without its uninstaller ended with exit code $?"
+  within 30 'C:\setup.exe' /S || fail "the install over one without its uninstaller ended with exit code $?"
   grep -q 'has no uninstaller: installing over it' "$log" || fail "the setup log does not say so: $(cat "$log")"
   [ -f "$dir/Uninstall.exe" ] || fail "no uninstaller after installing over the broken install"
 
   chmod -R a-w "$dir"
-  within 30 "$setup" /S || fail "the install over a read-only one ended with exit code $?"
+  within 30 'C:\setup.exe' /S || fail "the install over a read-only one ended with exit code $?"
   diff -r -x Uninstall.exe "$folder" "$dir" >"$work/diff" ||
     fail "the files installed over the read-only ones are not the zip's: $(cat "$work/diff")"
 
@@ -305,10 +308,12 @@ case_setup-broken() {
   program='C:\Program Files\Zorbelinge\zorbelinge.exe'
   start
   status=0
-  within 30 "$setup" /S || status=$?
-  [ "$status" -ne 0 ] || fail "the install over the running program ended with exit code 0"
-  grep -q "not installed into C:\\\\Program Files\\\\Zorbelinge" "$log" ||
+  within 30 'C:\setup.exe' /S || status=$?
+  [ "$status" -eq 2 ] || fail "the install over the running program ended with exit code $status, not 2"
+  grep -q 'zorbelinge.exe is in use (is the program running?)' "$log" ||
     fail "the setup log does not say why it failed: $(cat "$log")"
+  diff -r -x Uninstall.exe "$folder" "$dir" >"$work/diff" &&
+    [ "$(zorbelinge_entries | wc -l)" -eq 1 ] || fail "the failed install changed the install: $(cat "$work/diff")"
   click BitBtn1
   expect_exit_zero
 
