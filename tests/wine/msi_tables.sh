@@ -56,7 +56,9 @@ summary() {
 # Below the root (TARGETDIR) only Program Files and the Start menu.
 roots=$(table Directory | awk -F '\t' '$2 == "TARGETDIR" { print $1 }' | sort | tr '\n' ' ')
 [ "$roots" = "ProgramFiles64Folder ProgramMenuFolder " ] || fail "folders outside Program Files and the Start menu: $roots"
-[ "$(table Shortcut | cut -f 2 | sort -u)" = ProgramMenuFolder ] || fail "shortcuts elsewhere: $(table Shortcut)"
+# One shortcut, in the Start menu, not advertised: its target is the file.
+[ "$(table Shortcut | cut -f 2,5)" = "$(printf 'ProgramMenuFolder\t[#zorbelinge.exe]')" ] ||
+  fail "not the one Start-menu entry that starts the file: $(table Shortcut)"
 
 table LaunchCondition | grep -q "^NOT WIX_DOWNGRADE_DETECTED	A newer version of Zorbelinge is already installed: uninstall it first" ||
   fail "no message for an older version over a newer: $(table LaunchCondition)"
