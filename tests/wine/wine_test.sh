@@ -366,7 +366,7 @@ packed_guid() {
 # Configuration Manager does, it leaves no file and no key behind.
 case_msi-silent() {
   local msi=$program folder dir code upgrade_code version packed menu exe icon
-  require unzip msiinfo wrestool
+  require unzip msiinfo
   folder=$(unpacked_zip)
   code=$(msi_property "$msi" ProductCode)
   upgrade_code=$(msi_property "$msi" UpgradeCode)
