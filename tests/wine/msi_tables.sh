@@ -11,7 +11,8 @@
 #    (ALLUSERS=2 MSIINSTALLPERUSER=1) from working without administrator:
 #    no registry values of its own (the entry in "Apps and features" is
 #    Windows Installer's, in the user's hive then), no custom action but
-#    the one that sets REINSTALL, files only under Program Files and a
+#    the one that sets REINSTALL (to repair when the same package is
+#    installed again), files only under Program Files and a
 #    shortcut only in the Start menu, both of which Windows Installer puts
 #    into the user's own folders then;
 #  - has the UpgradeCode given, which every version keeps, and refuses an
@@ -53,6 +54,14 @@ summary() {
 [ -z "$(table Registry)" ] || fail "the package writes registry values of its own: $(table Registry)"
 [ "$(table CustomAction)" = "$(printf 'RepairWhenInstalledAgain\t51\tREINSTALL\tALL\t')" ] ||
   fail "custom actions other than the one that sets REINSTALL: $(table CustomAction)"
+# It sets REINSTALL=ALL, before the costs that it decides, when the product
+# is installed and neither removed nor repaired otherwise: the same package
+# again repairs. (Wine's msiexec repairs then even without it, Windows'
+# only opens the product for maintenance.)
+repair=$(table InstallExecuteSequence | awk -F '\t' '$1 == "RepairWhenInstalledAgain" { print $3 " " $2 }')
+cost=$(table InstallExecuteSequence | awk -F '\t' '$1 == "CostInitialize" { print $3 }')
+[ "${repair#* }" = "Installed AND NOT REMOVE AND NOT REINSTALL" ] && [ "${repair%% *}" -lt "$cost" ] ||
+  fail "REINSTALL is not set before CostInitialize ($cost) when installed again: '$repair'"
 # Below the root (TARGETDIR) only Program Files and the Start menu.
 roots=$(table Directory | awk -F '\t' '$2 == "TARGETDIR" { print $1 }' | sort | tr '\n' ' ')
 [ "$roots" = "ProgramFiles64Folder ProgramMenuFolder " ] || fail "folders outside Program Files and the Start menu: $roots"

@@ -362,7 +362,9 @@ packed_guid() {
 # program, and an entry in "Apps and features" under the product code with
 # the publisher, the version, the size and the program's icon. The program
 # starts from the Start-menu entry and works. The same MSI again repairs
-# what is installed. Uninstalled silently by its product code, as
+# what is installed (Wine's msiexec would repair then anyway: what makes
+# Windows' do it is in msi_tables.sh). Uninstalled silently by its product
+# code, as
 # Configuration Manager does, it leaves no file and no key behind.
 case_msi-silent() {
   local msi=$program folder dir code upgrade_code version packed menu exe icon
