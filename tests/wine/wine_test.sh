@@ -486,7 +486,11 @@ case_signed() {
   ZORBELINGE_SIGN_PFX=$pki/signer.pfx ZORBELINGE_SIGN_PASSWORD_FILE=$pki/password \
     cmake "-Dinto=$into" -P "$package_script" >"$work/package.log" 2>&1 ||
     fail "the signed packages were not made: $(tail -n 30 "$work/package.log")"
-  ! grep -qF "$password" "$work/package.log" || fail "the password shows in the output"
+  # The password shows nowhere: not in the output, nor in what cpack and
+  # makensis leave (their logs, the files they made).
+  if grep -rlF "$password" "$work/package.log" "$into" >"$work/leaks"; then
+    fail "the password shows in $(cat "$work/leaks")"
+  fi
 
   mkdir "$work/files"
   unzip -q -j "$into"/*.zip '*/zorbelinge.exe' -d "$work/files" || fail "no zorbelinge.exe in the signed zip"
