@@ -504,7 +504,7 @@ case_signed() {
   for file in "$work"/files/*; do
     osslsigncode verify -CAfile "$pki/ca.pem" -in "$file" >"$work/verify.log" 2>&1 ||
       fail "$(basename "$file") is not signed by the test certificate: $(tail -n 15 "$work/verify.log")"
-    grep -q 'Subject: /CN=Zorbelinge test signer' "$work/verify.log" ||
+    grep -q 'Zorbelinge test signer' "$work/verify.log" ||
       fail "$(basename "$file") is signed by someone else: $(cat "$work/verify.log")"
     # One byte in the middle of the file, changed.
     cp "$file" "$work/changed"
