@@ -41,7 +41,8 @@ private:
 // error when Explorer or the Start menu starts them, in a message box. It
 // waits for the person to close it, so it is called once, and only from the
 // log's own writer.
-void ShowLogNotOpened(const std::string &program, const std::string &name, const std::string &reason) noexcept;
+void ShowLogNotOpened(
+    const std::string &program, const std::string &name, const std::string &reason) noexcept;
 
 // `name` made a full path from the working folder, as the system's own file
 // names are: bytes on Unix, whatever they are; text on Windows, UTF-8 here.
