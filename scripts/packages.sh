@@ -19,10 +19,13 @@ test_packages=("${run_packages[@]}" clang libclang-rt-dev googletest libgtest-de
 # (scripts/windows): the MinGW-w64 cross compiler, this machine's Qt for its
 # tools and its source package for Qt itself, GoogleTest's sources, Wine with
 # an X server and the tools that drive it, the resources' reader, NSIS for
-# the installer and zip for the portable folder.
+# the installer, zip for the portable folder, wixl for the MSI with msitools
+# to read it and libmsi's Python bindings to fix its summary, osslsigncode
+# to sign them, and openssl for the throw-away certificate the signing test
+# makes.
 windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix qt6-base-dev qt6-base-dev-tools dpkg-dev
   googletest wine wine64 fonts-liberation xvfb openbox xdotool xclip x11-utils imagemagick python3
-  icoutils nsis zip unzip)
+  icoutils nsis zip unzip wixl msitools python3-gi gir1.2-libmsi-1.0 osslsigncode openssl)
 
 # ...and to build the program for the browser and test it there, here
 # (scripts/web): emscripten (with Node.js, which runs its JavaScript parts),

@@ -78,6 +78,7 @@ void TDebugLog::Writer::Put(const std::string &entry)
         if (!error.empty()) {
             std::fprintf(stderr, "%s: cannot open the debug log %s: %s; writing it to standard output\n",
                 program.c_str(), fileName.c_str(), error.c_str());
+            app::ShowLogNotOpened(program, fileName, error);
             error.clear();
         }
     }

@@ -35,6 +35,15 @@ private:
     bool owned_ = false;
 };
 
+// Shows that the debug log `name` of `program` could not be opened, for
+// `reason`, where a person sees it, besides the line on standard error that
+// every system gets: on Windows, whose windowed programs have no standard
+// error when Explorer or the Start menu starts them, in a message box. It
+// waits for the person to close it, so it is called once, and only from the
+// log's own writer.
+void ShowLogNotOpened(
+    const std::string &program, const std::string &name, const std::string &reason) noexcept;
+
 // `name` made a full path from the working folder, as the system's own file
 // names are: bytes on Unix, whatever they are; text on Windows, UTF-8 here.
 [[nodiscard]] std::string FullLogPath(const std::string &name);

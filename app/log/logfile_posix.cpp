@@ -56,6 +56,9 @@ bool LogFile::Write(std::string_view bytes, std::string &error)
     return true;
 }
 
+// Standard error is seen where the program was started: that line says it.
+void ShowLogNotOpened(const std::string &, const std::string &, const std::string &) noexcept { }
+
 std::string FullLogPath(const std::string &name)
 {
     // Paths are bytes here: a name that is no valid text stays as it is.

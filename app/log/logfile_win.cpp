@@ -1,7 +1,5 @@
 #include "app/log/logfile.h"
-
-#include <filesystem>
-#include <system_error>
+#include "app/log/logpath_win.h"
 
 #include <windows.h>
 
@@ -37,9 +35,9 @@ LogFile LogFile::Open(const std::string &name, std::string &error)
     if (!name.empty()) {
         // Appending data only: every write goes to the end of the file as
         // one piece, also with other programs writing to it.
-        const HANDLE file = ::CreateFileW(Wide(name).c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
-            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-            FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE file = ::CreateFileW(ExtendedLengthPath(Wide(name)).c_str(),
+            FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE)
             return LogFile(reinterpret_cast<std::intptr_t>(file), true);
         error = SystemMessage(::GetLastError());
@@ -74,17 +72,24 @@ bool LogFile::Write(std::string_view bytes, std::string &error)
     return true;
 }
 
+void ShowLogNotOpened(const std::string &program, const std::string &name, const std::string &reason) noexcept
+{
+    try {
+        const std::wstring text = Wide("The debug log cannot be opened:\r\n" + name + "\r\n\r\n" + reason
+            + ".\r\n\r\nThe program goes on; the log's entries go to standard output.");
+        const std::wstring title = Wide(program + ": debug log");
+        // No owner: it comes from the log's own thread, beside the window.
+        ::MessageBoxW(nullptr, text.c_str(), title.c_str(), MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+    } catch (...) {
+        // No memory for the text: the line on standard error has to do.
+    }
+}
+
 std::string FullLogPath(const std::string &name)
 {
     // File names are text on Windows: a log named C:\temp\Prüfung.log is
     // that file, whatever the system's code page.
-    std::error_code failed;
-    const std::filesystem::path given(std::u8string(name.begin(), name.end()));
-    const std::filesystem::path full = std::filesystem::absolute(given, failed);
-    if (failed)
-        return name;
-    const std::u8string text = full.lexically_normal().u8string();
-    return std::string(text.begin(), text.end());
+    return Utf8(FullPath(Wide(name)));
 }
 
 } // namespace app

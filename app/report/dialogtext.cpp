@@ -34,17 +34,38 @@ QString ClusterOf(const QString &text, qsizetype start, qsizetype end)
     return text.mid(start, length) + kEllipsis;
 }
 
-// The first characters of `text`, at most `clusters` of them and about
-// `units` code units. `end` is where the last one taken ends in `text`.
+// What the character of `text` at `start` takes of a dialog's room: one,
+// or a line's worth where it ends a line.
+qsizetype Cost(const QString &text, qsizetype start, const DialogRoom &room)
+{
+    switch (text.at(start).unicode()) {
+    case u'\n':
+    case u'\r':
+    case u'\v':
+    case u'\f':
+    case 0x0085:
+    case 0x2028:
+    case 0x2029:
+        return room.perLine;
+    default:
+        return 1;
+    }
+}
+
+// The first characters of `text`, as many as `room` takes and about `units`
+// code units. `end` is where the last one taken ends in `text`.
 QString Head(
-    QTextBoundaryFinder &finder, const QString &text, qsizetype clusters, qsizetype units, qsizetype &end)
+    QTextBoundaryFinder &finder, const QString &text, const DialogRoom &room, qsizetype units, qsizetype &end)
 {
     QString head;
     finder.toStart();
     end = 0;
-    for (qsizetype i = 0; i < clusters && head.size() < units; ++i) {
+    for (qsizetype taken = 0; head.size() < units;) {
         const qsizetype next = finder.toNextBoundary();
         if (next < 0)
+            break;
+        taken += Cost(text, end, room);
+        if (taken > room.clusters)
             break;
         head += ClusterOf(text, end, next);
         end = next;
@@ -52,17 +73,20 @@ QString Head(
     return head;
 }
 
-// The last characters of `text` after `notBefore`, at most `clusters` of
-// them and about `units` code units.
-QString Tail(QTextBoundaryFinder &finder, const QString &text, qsizetype clusters, qsizetype units,
+// The last characters of `text` after `notBefore`, as many as `room` takes
+// and about `units` code units.
+QString Tail(QTextBoundaryFinder &finder, const QString &text, const DialogRoom &room, qsizetype units,
     qsizetype notBefore)
 {
     QString tail;
     finder.toEnd();
     qsizetype start = text.size();
-    for (qsizetype i = 0; i < clusters && tail.size() < units; ++i) {
+    for (qsizetype taken = 0; tail.size() < units;) {
         const qsizetype previous = finder.toPreviousBoundary();
         if (previous < notBefore)
+            break;
+        taken += Cost(text, previous, room);
+        if (taken > room.clusters)
             break;
         tail.prepend(ClusterOf(text, previous, start));
         start = previous;
@@ -70,19 +94,21 @@ QString Tail(QTextBoundaryFinder &finder, const QString &text, qsizetype cluster
     return tail;
 }
 
-// `text` with at most `clusters` characters, its middle replaced by "…"
-// where it has more, and each character cut to a few code units. The work
-// is bounded by `clusters`, not by the length of the text.
-QString Shortened(const QString &text, qsizetype clusters)
+// `text` with no more characters than `room` takes, its middle replaced by
+// "…" where it has more, and each character cut to a few code units. The
+// work is bounded by the room, not by the length of the text.
+QString Shortened(const QString &text, const DialogRoom &room)
 {
-    const qsizetype units = clusters * kAverageUnitsPerCluster;
+    const qsizetype units = room.clusters * kAverageUnitsPerCluster;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype end = 0;
-    const QString whole = Head(finder, text, clusters, units, end);
+    const QString whole = Head(finder, text, room, units, end);
     if (end == text.size())
         return whole;
-    const QString head = Head(finder, text, clusters - clusters / 2, units - units / 2, end);
-    return head + kEllipsis + Tail(finder, text, clusters / 2, units / 2, end);
+    const DialogRoom half {room.clusters / 2, room.perLine};
+    const QString head
+        = Head(finder, text, {room.clusters - half.clusters, room.perLine}, units - units / 2, end);
+    return head + kEllipsis + Tail(finder, text, half, units / 2, end);
 }
 
 // A message closes with a period: where it has none, one is added.
@@ -161,9 +187,10 @@ QuotedMessage QuotedMessage::Split(const QString &message)
     return {message.left(first + 1), message.mid(first + 1, last - first - 1), message.mid(last), true};
 }
 
-QString ShownDialogText(const QuotedMessage &message, qsizetype clusters)
+QString ShownDialogText(const QuotedMessage &message, DialogRoom room)
 {
-    QString quoted = Shortened(message.quoted, std::max<qsizetype>(clusters, 0));
+    room.clusters = std::max<qsizetype>(room.clusters, 0);
+    QString quoted = Shortened(message.quoted, room);
     // Isolated only where it matters: some fonts have no picture for the
     // isolates, and some systems draw one where they have none.
     if (message.hasQuotes && CanReorder(quoted))
@@ -173,12 +200,17 @@ QString ShownDialogText(const QuotedMessage &message, qsizetype clusters)
         + kButtonsText;
 }
 
-qsizetype MostVisibleClusters(const QuotedMessage &message, QSize available, const QFontMetrics &metrics)
+DialogRoom MostVisible(const QuotedMessage &message, QSize available, const QFontMetrics &metrics)
 {
     const int narrowest = std::max(1, metrics.horizontalAdvance(u'.'));
     const int lineSpacing = std::max(1, metrics.lineSpacing());
-    return std::min(message.quoted.size(),
-        qsizetype {available.width() / narrowest} * (available.height() / lineSpacing));
+    const DialogRoom room {1, std::max(1, available.width() / narrowest)};
+    // What the whole text takes at most (a code unit is at most a
+    // character): a text that takes no more is shown whole.
+    qsizetype whole = 0;
+    for (qsizetype i = 0; i < message.quoted.size(); ++i)
+        whole += Cost(message.quoted, i, room);
+    return {std::min(whole, room.perLine * (available.height() / lineSpacing)), room.perLine};
 }
 
 } // namespace app

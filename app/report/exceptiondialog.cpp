@@ -38,8 +38,8 @@ public:
         setEscapeButton(cancel);
         ok_ = ok;
 
-        kept_ = MostVisibleClusters(message_, Available().size(), QFontMetrics(font()));
-        setText(ShownDialogText(message_, kept_));
+        shown_ = MostVisible(message_, Available().size(), QFontMetrics(font()));
+        setText(ShownDialogText(message_, shown_));
     }
 
     bool ChoseOk() const { return clickedButton() == ok_; }
@@ -64,8 +64,8 @@ private:
         const int tooTall = height();
         if (tooTall <= room)
             return;
-        const bool shortened = ShortenToFit(kept_, tooTall, room, [this](qsizetype clusters) {
-            setText(ShownDialogText(message_, clusters));
+        const bool shortened = ShortenToFit(shown_.clusters, tooTall, room, [this](qsizetype clusters) {
+            setText(ShownDialogText(message_, {clusters, shown_.perLine}));
             return height();
         });
         if (!shortened)
@@ -94,7 +94,7 @@ private:
     }
 
     QuotedMessage message_;
-    qsizetype kept_ = 0;
+    DialogRoom shown_;
     QAbstractButton *ok_ = nullptr;
 };
 

@@ -13,9 +13,10 @@ namespace app {
 // icon, text and buttons as the toolkit's (exceptiondialog.h), the quoted
 // text shortened where the dialog would not fit the screen. True for OK,
 // false for Cancel, Esc or the close box; nothing where the system has no
-// such dialog, or the toolkit does not show its windows as the system's own
-// (as under the offscreen platform of the tests). One file for each kind of
-// system.
+// such dialog, where the toolkit does not show its windows as the system's
+// own (as under the offscreen platform of the tests), or where even the
+// program's own words would not fit the screen in it. One file for each
+// kind of system.
 [[nodiscard]] std::optional<bool> ShowSystemExceptionDialog(
     const QString &title, const QString &message, QWidget *parent);
 

@@ -37,47 +37,58 @@ TaskDialogIndirectFunction TaskDialog()
 struct Fitting
 {
     QuotedMessage message;
-    qsizetype kept = 0;
+    DialogRoom shown;
     std::wstring text;
+    // Even the program's own words do not fit the screen: the toolkit's
+    // dialog, which scrolls its text, stands in.
+    bool tooLarge = false;
 
     const wchar_t *Text(qsizetype clusters)
     {
-        text = ShownDialogText(message, clusters).toStdWString();
+        text = ShownDialogText(message, {clusters, shown.perLine}).toStdWString();
         return text.c_str();
     }
 };
 
-int HeightOf(HWND window)
+QSize SizeOf(HWND window)
 {
     RECT frame {};
     ::GetWindowRect(window, &frame);
-    return frame.bottom - frame.top;
+    return {frame.right - frame.left, frame.bottom - frame.top};
 }
 
 // As the toolkit's dialog does it: where the dialog is taller than the
-// screen's work area, what it quotes is shortened until it fits.
+// screen's work area, what it quotes is shortened until it fits. Where it
+// cannot fit, in height or in width, it is given up for the toolkit's.
 void FitTheScreen(HWND dialog, Fitting &fitting)
 {
     MONITORINFO monitor {};
     monitor.cbSize = sizeof monitor;
     if (!::GetMonitorInfoW(::MonitorFromWindow(dialog, MONITOR_DEFAULTTONEAREST), &monitor))
         return;
-    const int room = monitor.rcWork.bottom - monitor.rcWork.top;
-    const int tooTall = HeightOf(dialog);
-    if (tooTall <= room)
+    const QSize room(monitor.rcWork.right - monitor.rcWork.left, monitor.rcWork.bottom - monitor.rcWork.top);
+    const int tooTall = SizeOf(dialog).height();
+    if (tooTall > room.height()) {
+        fitting.tooLarge
+            = !ShortenToFit(fitting.shown.clusters, tooTall, room.height(), [&](qsizetype clusters) {
+                  ::SendMessageW(dialog, TDM_SET_ELEMENT_TEXT, TDE_CONTENT,
+                      reinterpret_cast<LPARAM>(fitting.Text(clusters)));
+                  return SizeOf(dialog).height();
+              });
+    }
+    const QSize size = SizeOf(dialog);
+    if (fitting.tooLarge || size.width() > room.width()) {
+        fitting.tooLarge = true;
+        // Before it is ever shown.
+        ::SendMessageW(dialog, TDM_CLICK_BUTTON, IDCANCEL, 0);
         return;
-    const bool shortened = ShortenToFit(fitting.kept, tooTall, room, [&](qsizetype clusters) {
-        ::SendMessageW(
-            dialog, TDM_SET_ELEMENT_TEXT, TDE_CONTENT, reinterpret_cast<LPARAM>(fitting.Text(clusters)));
-        return HeightOf(dialog);
-    });
-    if (!shortened)
-        return;
-    // Centred again where its size changed.
+    }
+    // Within the work area, centred again where its size changed.
     RECT frame {};
     ::GetWindowRect(dialog, &frame);
-    const int top = monitor.rcWork.top + (room - (frame.bottom - frame.top)) / 2;
-    ::SetWindowPos(dialog, nullptr, frame.left, std::max<int>(monitor.rcWork.top, top), 0, 0,
+    const int left = std::clamp<int>(frame.left, monitor.rcWork.left, monitor.rcWork.right - size.width());
+    const int top = monitor.rcWork.top + (room.height() - size.height()) / 2;
+    ::SetWindowPos(dialog, nullptr, left, std::max<int>(monitor.rcWork.top, top), 0, 0,
         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -101,7 +112,7 @@ std::optional<bool> ShowSystemExceptionDialog(const QString &title, const QStrin
     Fitting fitting;
     fitting.message = QuotedMessage::Split(message);
     const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
-    fitting.kept = MostVisibleClusters(
+    fitting.shown = MostVisible(
         fitting.message, screen->availableGeometry().size(), QFontMetrics(QGuiApplication::font()));
 
     const std::wstring caption = title.toStdWString();
@@ -113,14 +124,14 @@ std::optional<bool> ShowSystemExceptionDialog(const QString &title, const QStrin
     config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION;
     config.pszWindowTitle = caption.c_str();
     config.pszMainIcon = TD_ERROR_ICON;
-    config.pszContent = fitting.Text(fitting.kept);
+    config.pszContent = fitting.Text(fitting.shown.clusters);
     config.cButtons = static_cast<UINT>(std::size(buttons));
     config.pButtons = buttons;
     config.nDefaultButton = IDOK;
     config.pfCallback = Notified;
     config.lpCallbackData = reinterpret_cast<LONG_PTR>(&fitting);
     int pressed = 0;
-    if (FAILED(taskDialog(&config, &pressed, nullptr, nullptr)))
+    if (FAILED(taskDialog(&config, &pressed, nullptr, nullptr)) || fitting.tooLarge)
         return std::nullopt;
     return pressed == IDOK;
 }

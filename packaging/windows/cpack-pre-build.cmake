@@ -11,11 +11,22 @@
 #    the folders, the deepest first. (cpack would list them in the order the
 #    file system gives them, which differs from one machine to the next,
 #    and would try to delete the folders as files as well.)
+#
+# With a certificate given (scripts/windows --sign), zorbelinge.exe is
+# signed first: the installer, the zip and the MSI all hold it signed.
 
 set(root "${CPACK_TEMPORARY_DIRECTORY}")
 set(epoch "$ENV{SOURCE_DATE_EPOCH}")
 if(NOT epoch MATCHES "^[0-9]+$")
   message(FATAL_ERROR "SOURCE_DATE_EPOCH is '${epoch}', not a number of seconds")
+endif()
+
+if(DEFINED ENV{ZORBELINGE_SIGN_PFX})
+  execute_process(COMMAND "${CMAKE_COMMAND}" "-Dfile=${root}/zorbelinge.exe" -P "${CMAKE_CURRENT_LIST_DIR}/sign.cmake"
+                  RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "cannot sign ${root}/zorbelinge.exe")
+  endif()
 endif()
 
 file(GLOB_RECURSE paths LIST_DIRECTORIES true RELATIVE "${root}" "${root}/*")

@@ -109,6 +109,9 @@ void ExceptionReportTest::dialog_data()
     QTest::newRow("markup is text")
         << "\"<b>x</b><h1>y</h1><img src=\"/tmp/a.png\">\" is an invalid integer"
         << "\"<b>x</b><h1>y</h1><img src=\"/tmp/a.png\">\" is an invalid integer.";
+    // Each line break takes a line of the screen: a few of them still fit.
+    QTest::newRow("lines that fit stay whole") << "\"1\n2\r\n3\u2028\" is an invalid integer"
+                                               << "\"1\n2\r\n3\u2028\" is an invalid integer.";
     QTest::newRow("a NUL does not end it") << QStringLiteral("12") + QChar(0) + QStringLiteral("34")
                                            << QStringLiteral("12") + QChar(0) + QStringLiteral("34.");
 }
