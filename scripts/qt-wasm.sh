@@ -86,7 +86,7 @@ qt_wasm_build() {
 ensure_qt_wasm() {
   QT_WASM=$(qt_wasm_prefix)
   qt_wasm_environment "$QT_WASM"
-  cache_build_once "$QT_WASM" "Qt $(qt_source_version) for the browser (25 to 50 minutes on 2 cores)" \
+  cache_build_once "$QT_WASM" "Qt $(qt_source_version) for the browser (15 to 25 minutes on 2 cores)" \
     qt_wasm_make "$QT_WASM"
 }
 

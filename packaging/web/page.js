@@ -61,7 +61,12 @@
     }
   }
 
-  function restoreLog(module) {
+  // Before the program starts: the log's folder, which a page's file system
+  // has not, and what the page kept of the log.
+  function prepareLog(module) {
+    const folder = logPath.substring(0, logPath.lastIndexOf('/'));
+    if (folder)
+      module.FS.mkdirTree(folder);
     const kept = sessionStorage.getItem(keptLog);
     if (kept === null)
       return;
@@ -69,9 +74,6 @@
     const bytes = new Uint8Array(text.length);
     for (let i = 0; i < text.length; ++i)
       bytes[i] = text.charCodeAt(i);
-    const folder = logPath.substring(0, logPath.lastIndexOf('/'));
-    if (folder)
-      module.FS.mkdirTree(folder);
     module.FS.writeFile(logPath, bytes);
   }
 
@@ -121,7 +123,7 @@
         lastError = line;
         console.error(line);
       },
-      preRun: [(module) => { if (logPath) restoreLog(module); }],
+      preRun: [(module) => { if (logPath) prepareLog(module); }],
       // main() has handed the page back: the window is up.
       postRun: [() => {
         status.remove();

@@ -420,7 +420,7 @@ const cases = {
   // the page keeps the log, and "Save" saves it: one entry for each error.
   async 'bad-input-ok-then-cancel'(t) {
     await withPage(t, {}, async (p) => {
-      await p.load('?debug-log=zorbelinge.log');
+      await p.load('?debug-log=logs/zorbelinge.log');
       await p.typeInto('e_fibo', '1e3');
       await p.click('b_fibo');
       await p.expectDialog();
