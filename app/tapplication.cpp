@@ -147,8 +147,9 @@ void TApplication::ReportFailed(const std::exception &e) noexcept
 void TApplication::ShowException(const std::exception &e)
 {
     const std::string message = MessageOf(e);
-    app::ShowExceptionDialog(Title(), QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())),
-        mainForm_, [this](bool ok) {
+    app::ShowExceptionDialog(Title(),
+        QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())), mainForm_,
+        [this](bool ok) {
             if (!ok)
                 Terminate();
         });

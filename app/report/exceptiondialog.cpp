@@ -100,17 +100,16 @@ private:
 
 } // namespace
 
-void ShowExceptionDialog(const QString &title, const QString &message, QWidget *parent,
-    std::function<void(bool ok)> answered)
+void ShowExceptionDialog(
+    const QString &title, const QString &message, QWidget *parent, std::function<void(bool ok)> answered)
 {
     if (const std::optional<bool> ok = ShowSystemExceptionDialog(title, message, parent)) {
         answered(*ok);
         return;
     }
-    ShowModal(std::make_unique<ExceptionDialog>(title, message, parent),
-        [answered = std::move(answered)](QDialog &dialog) {
-            answered(static_cast<const ExceptionDialog &>(dialog).ChoseOk());
-        });
+    auto dialog = std::make_unique<ExceptionDialog>(title, message, parent);
+    const ExceptionDialog *shown = dialog.get();
+    ShowModal(std::move(dialog), [shown, answered = std::move(answered)] { answered(shown->ChoseOk()); });
 }
 
 } // namespace app

@@ -20,7 +20,7 @@ namespace app {
 // where the dialog would not fit the screen otherwise; the program's own
 // words stay whole. Where even they do not fit, the text scrolls and the
 // buttons stay on the screen.
-void ShowExceptionDialog(const QString &title, const QString &message, QWidget *parent,
-    std::function<void(bool ok)> answered);
+void ShowExceptionDialog(
+    const QString &title, const QString &message, QWidget *parent, std::function<void(bool ok)> answered);
 
 } // namespace app

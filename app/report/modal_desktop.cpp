@@ -2,10 +2,10 @@
 
 namespace app {
 
-void ShowModal(std::unique_ptr<QDialog> dialog, std::function<void(QDialog &)> answered)
+void ShowModal(std::unique_ptr<QDialog> dialog, std::function<void()> answered)
 {
     dialog->exec();
-    answered(*dialog);
+    answered();
 }
 
 } // namespace app

@@ -8,12 +8,12 @@ namespace app {
 // through asyncify (docs/web.md says why not): the dialog is modal to its
 // window, which takes no input while it is up, and the answer comes with
 // its `finished` signal.
-void ShowModal(std::unique_ptr<QDialog> dialog, std::function<void(QDialog &)> answered)
+void ShowModal(std::unique_ptr<QDialog> dialog, std::function<void()> answered)
 {
     QDialog *shown = dialog.release();
     QObject::connect(shown, &QDialog::finished, shown, [shown, answered = std::move(answered)] {
         shown->deleteLater();
-        Guarded([&] { answered(*shown); });
+        Guarded(answered);
     });
     shown->open();
 }
