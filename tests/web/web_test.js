@@ -171,7 +171,8 @@ class Page {
   async click(name) {
     const control = place[name] || fail(`the form places no control ${name}`);
     const at = this.point(control.x, control.y);
-    await this.page.mouse.click(at.x, at.y);
+    // Held a moment, as a finger on the button holds it.
+    await this.page.mouse.click(at.x, at.y, { delay: 40 });
     await sleep(150);
   }
 
