@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 
 #include <fcntl.h>
@@ -38,21 +37,6 @@ void PrepareProcess() noexcept
         }
     }
     std::signal(SIGPIPE, SIG_IGN);
-}
-
-std::vector<std::string> CommandLine(int argc, char **argv)
-{
-    std::vector<std::string> arguments;
-    for (int i = 0; i < argc && argv[i]; ++i)
-        arguments.emplace_back(argv[i]);
-    return arguments;
-}
-
-std::optional<std::string> EnvironmentVariable(const std::string &name)
-{
-    if (const char *value = std::getenv(name.c_str()))
-        return std::string(value);
-    return std::nullopt;
 }
 
 std::string ExecutableName(const std::vector<std::string> &commandLine)

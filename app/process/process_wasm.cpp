@@ -1,7 +1,5 @@
 #include "app/process/process.h"
 
-#include <cstdlib>
-
 #include <emscripten/emscripten.h>
 #include <unistd.h>
 
@@ -14,21 +12,6 @@ namespace app {
 // A page's program has no streams that could have been closed on it, and
 // no signals.
 void PrepareProcess() noexcept { }
-
-std::vector<std::string> CommandLine(int argc, char **argv)
-{
-    std::vector<std::string> arguments;
-    for (int i = 0; i < argc && argv[i]; ++i)
-        arguments.emplace_back(argv[i]);
-    return arguments;
-}
-
-std::optional<std::string> EnvironmentVariable(const std::string &name)
-{
-    if (const char *value = std::getenv(name.c_str()))
-        return std::string(value);
-    return std::nullopt;
-}
 
 // A page's program has no file of its own: emscripten gives it the name
 // "./this.program".
@@ -57,26 +40,5 @@ void EndProcessNow(int exitCode) noexcept
 {
     emscripten_force_exit(exitCode);
 }
-
-// Nothing to hold: what the toolkit says on its way up goes to the console,
-// out of a user's sight.
-HeldStandardError::HeldStandardError() noexcept = default;
-HeldStandardError::~HeldStandardError() = default;
-void HeldStandardError::Release() noexcept { }
-
-void HeldStandardError::WriteThrough(std::string_view text) const noexcept
-{
-    WriteStandardError(text);
-}
-
-int HeldStandardError::Through() const noexcept
-{
-    return STDERR_FILENO;
-}
-
-// The page is the display: there is nothing that could keep the start
-// waiting.
-Deadline::Deadline(int, const std::string &, int, const HeldStandardError &) noexcept { }
-Deadline::~Deadline() = default;
 
 } // namespace app

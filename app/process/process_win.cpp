@@ -73,24 +73,4 @@ void EndProcessNow(int exitCode) noexcept
     ::ExitProcess(static_cast<UINT>(exitCode));
 }
 
-// Nothing to hold: a windowed program's standard error is seen by nobody,
-// and the toolkit writes its messages to the debugger's channel.
-HeldStandardError::HeldStandardError() noexcept = default;
-HeldStandardError::~HeldStandardError() = default;
-void HeldStandardError::Release() noexcept { }
-
-void HeldStandardError::WriteThrough(std::string_view text) const noexcept
-{
-    WriteStandardError(text);
-}
-
-int HeldStandardError::Through() const noexcept
-{
-    return 2;
-}
-
-// The windows platform needs no display server that could keep it waiting.
-Deadline::Deadline(int, const std::string &, int, const HeldStandardError &) noexcept { }
-Deadline::~Deadline() = default;
-
 } // namespace app
