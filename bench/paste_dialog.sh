@@ -30,18 +30,6 @@ launch() {
   fi
 }
 
-# The dialog's window, as soon as it is there: the tightest poll that
-# xdotool allows.
-dialog_now() {
-  local w
-  while :; do
-    for w in $(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null); do
-      [ "$w" != "$window" ] || continue
-      xprop -id "$w" WM_NAME | grep -q '= "zorbelinge"$' && return 0
-    done
-  done
-}
-
 # Moves the mouse to the middle of control $1: where the form places it, on
 # a screen of more dots per inch as far again as the window is larger.
 point_at() {
@@ -50,7 +38,8 @@ point_at() {
   xdotool mousemove --sync $((left + xy[0] * width / form_width)) $((top + xy[1] * width / form_width))
 }
 
-# Milliseconds from the click to the dialog, for the text in file $1.
+# Milliseconds from the click to the dialog, for the text in file $1,
+# added to $1.times.
 time_paste() {
   local start end
   xclip -selection clipboard <"$1"
@@ -61,10 +50,9 @@ time_paste() {
   point_at b_summen
   start=$(date +%s%N)
   xdotool click 1
-  timeout 60 bash -c "$(declare -f dialog_now); program_pid=$program_pid window=$window dialog_now" ||
-    fail "no dialog within a minute"
+  [ -n "$(dialog 0)" ] || fail "no dialog within 10 s"
   end=$(date +%s%N)
-  echo $(((end - start) / 1000000))
+  echo $(((end - start) / 1000000)) >>"$1.times"
   xdotool key Return # OK: the window goes on
   sleep 1
 }
@@ -84,7 +72,7 @@ start
 head -c $((1024 * 1024)) < <(yes '12' | tr '\n' ' ') >"$work/megabyte"
 yes Zeile | head -n 100000 >"$work/lines"
 for text in megabyte lines; do
-  for _ in $(seq "$runs"); do time_paste "$work/$text"; done >"$work/$text.times"
+  for _ in $(seq "$runs"); do time_paste "$work/$text"; done
   printf '%s\t%s\n' "$text" "$(summary <"$work/$text.times")"
 done
 xdotool key alt+c

@@ -130,15 +130,17 @@ expect_exit_zero() {
   [ "$rc" -eq 0 ] || fail "exit code $rc: $(cat "$work/out.log")"
 }
 
-# The error dialog: a second window of the program, titled with its name.
+# The error dialog: a second window of the program, titled with its name,
+# once it is there (at most about 10 s), looked for every $1 seconds
+# (default 0.1; 0 to see it the moment it comes).
 dialog() {
-  local w
-  for _ in $(seq 100); do
+  local w every=${1:-0.1} until=$((SECONDS + 10))
+  while [ "$SECONDS" -le "$until" ]; do
     for w in $(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null); do
       [ "$w" != "$window" ] || continue
       xprop -id "$w" WM_NAME | grep -q '= "zorbelinge"$' && { echo "$w"; return; }
     done
-    sleep 0.1
+    sleep "$every"
   done
 }
 

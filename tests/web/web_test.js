@@ -373,18 +373,16 @@ const cases = {
       // replaces it.
       await p.type('7');
       await p.expectField('e_summe', '7');
-      await p.typeInto('e_ampel', 'rot');
-      await p.click('b_ampel');
-      await p.expectField('e_ampel_aus', 'Halt');
-      await p.typeInto('e_ampel', 'grün');
-      await p.click('b_ampel');
-      await p.expectField('e_ampel_aus', 'Freie Fahrt');
-      await p.typeInto('e_fakult', '20');
-      await p.click('b_fakultaet');
-      await p.expectField('e_fakult_aus', '2432902008176640000');
-      await p.typeInto('e_fibo', '10');
-      await p.click('b_fibo');
-      await p.expectField('e_fibo_aus', '89');
+      for (const [input, text, button, output, result] of [
+        ['e_ampel', 'rot', 'b_ampel', 'e_ampel_aus', 'Halt'],
+        ['e_ampel', 'grün', 'b_ampel', 'e_ampel_aus', 'Freie Fahrt'],
+        ['e_fakult', '20', 'b_fakultaet', 'e_fakult_aus', '2432902008176640000'],
+        ['e_fibo', '10', 'b_fibo', 'e_fibo_aus', '89'],
+      ]) {
+        await p.typeInto(input, text);
+        await p.click(button);
+        await p.expectField(output, result);
+      }
       await p.typeInto('e_summe', '65536');
       await p.key('Tab', 'Tab', 'Tab', 'Tab', ' '); // to "Summen" and press it
       await p.expectField('e_summe_aus', '-2147450880');
