@@ -1,24 +1,25 @@
 #!/usr/bin/env node
-// Drives the program's web page in headless Chromium (Debian's chromium,
-// WebGL in software) through the DevTools protocol, as a pupil would: it
+// Drives the program's web page in a browser engine, as a pupil would: it
 // clicks where the form places each control, types, reads a field by
 // copying it (Ctrl+A, Ctrl+C) to the clipboard, answers the error dialog,
-// and reads what the page and the console say.
+// and reads what the page and the console say. Each engine's driver (below)
+// hides how its browser is driven; the cases are the same for all.
 //
-//   web_test.js CASE SITE OUTDIR     runs one case against the site in SITE
-//   web_test.js --list               names the cases
+//   web_test.js CASE ENGINE SITE OUTDIR   runs one case in one engine
+//                                         against the site in SITE
+//   web_test.js --list                    names the tests, CASE.ENGINE
 //
 // SITE is the folder scripts/web makes (build/web/site); it is served here on
 // a free port of 127.0.0.1 by scripts/web-serve.js, as a web server would.
-// Pictures go to OUTDIR. Exits 77 (skipped) where Chromium or puppeteer-core
-// (which scripts/web installs) is missing.
+// Pictures go to OUTDIR, as web-ENGINE-WHAT.png. Exits 77 (skipped) where
+// the engine's browser or the npm packages (which scripts/web installs) are
+// missing.
 'use strict';
 
 const { execFileSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const zlib = require('zlib');
 
 const root = path.resolve(__dirname, '..', '..');
 const chromium = process.env.ZORBELINGE_CHROMIUM || '/usr/bin/chromium';
@@ -64,81 +65,160 @@ const client = { width: 592, height: 418 };
 // --- Pictures: what the page shows, decoded from the screenshots' PNG ------
 
 function decodePng(buffer) {
-  let at = 8;
-  let width, height, channels;
-  const data = [];
-  while (at < buffer.length) {
-    const length = buffer.readUInt32BE(at);
-    const type = buffer.toString('latin1', at + 4, at + 8);
-    const chunk = buffer.subarray(at + 8, at + 8 + length);
-    if (type === 'IHDR') {
-      width = chunk.readUInt32BE(0);
-      height = chunk.readUInt32BE(4);
-      if (chunk[8] !== 8 || chunk[12] !== 0)
-        fail('screenshot: not an 8-bit, non-interlaced PNG');
-      channels = { 2: 3, 6: 4 }[chunk[9]] || fail(`screenshot: PNG colour type ${chunk[9]}`);
-    } else if (type === 'IDAT') {
-      data.push(chunk);
-    }
-    at += 12 + length;
-  }
-  const raw = zlib.inflateSync(Buffer.concat(data));
-  const stride = width * channels;
-  const pixels = Buffer.alloc(height * stride);
-  for (let y = 0; y < height; ++y) {
-    const filter = raw[y * (stride + 1)];
-    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
-    for (let i = 0; i < stride; ++i) {
-      const a = i >= channels ? pixels[y * stride + i - channels] : 0;
-      const b = y > 0 ? pixels[(y - 1) * stride + i] : 0;
-      const c = i >= channels && y > 0 ? pixels[(y - 1) * stride + i - channels] : 0;
-      let predicted = 0;
-      if (filter === 1) predicted = a;
-      else if (filter === 2) predicted = b;
-      else if (filter === 3) predicted = (a + b) >> 1;
-      else if (filter === 4) {
-        const p = a + b - c;
-        const pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
-        predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-      }
-      pixels[y * stride + i] = (line[i] + predicted) & 0xff;
-    }
-  }
+  const { PNG } = require('pngjs');
+  const png = PNG.sync.read(buffer);
   return {
-    width, height,
+    width: png.width, height: png.height,
     at(x, y) {
-      const i = (y * width + x) * channels;
-      return [pixels[i], pixels[i + 1], pixels[i + 2]];
+      const i = (y * png.width + x) * 4;
+      return [png.data[i], png.data[i + 1], png.data[i + 2]];
     },
   };
 }
 
+// --- Engines: what the cases ask of a browser -------------------------------
+//
+// Each engine's driver starts its browser with a viewport of the size asked
+// for and offers the same few things, in the page's CSS pixels:
+//
+//   goto(url)                  loads the page, waiting for its load event
+//   evaluate(fn, ...args)      runs fn in the page, returns its result
+//   png()                      a screenshot of the viewport, as PNG bytes
+//   click(x, y)                a left click there, held a moment
+//   press(key, modifiers)      a key, named as puppeteer names it, with
+//                              modifiers held around it
+//   letter(text)               one letter, as a German keyboard sends it
+//   clipboard() / setClipboard(text)
+//                              the system's clipboard, as another program
+//                              reads and fills it
+//   consoleLines()             what the page wrote to its console so far
+//   downloads                  the folder the browser saves files into
+//   close()
+//
+// A driver that cannot do a thing says why in `cannot[thing]`; the steps
+// that need it are then left out of that engine's run, with that reason.
+
+class Chromium {
+  static available() {
+    if (!fs.existsSync(chromium))
+      return `${chromium} is not installed`;
+    return undefined;
+  }
+
+  async start(address, viewport) {
+    const puppeteer = require('puppeteer-core');
+    this.cannot = {};
+    this.lines = [];
+    this.profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zorbelinge-chromium-'));
+    this.downloads = path.join(this.profile, 'downloads');
+    fs.mkdirSync(this.downloads);
+    this.browser = await puppeteer.launch({
+      executablePath: chromium,
+      headless: true,
+      userDataDir: this.profile,
+      // WebGL in software; and nothing of Chromium's own traffic, which the
+      // machines the tests run on may have no way out for.
+      args: ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-sandbox',
+        '--disable-gpu-sandbox', '--no-first-run', '--disable-background-networking', '--disable-component-update',
+        '--disable-sync', '--disable-quic', '--disable-features=Translate,MediaRouter'],
+      defaultViewport: viewport,
+    });
+    await this.browser.defaultBrowserContext().overridePermissions(address.slice(0, -1),
+      ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+    this.page = await this.browser.newPage();
+    this.page.on('console', (message) => this.lines.push(message.text()));
+    this.page.on('pageerror', (error) => this.lines.push(`page error: ${error.message}`));
+    this.cdp = await this.page.createCDPSession();
+    await this.cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: this.downloads });
+  }
+
+  async goto(url) {
+    await this.page.goto(url, { waitUntil: 'load' });
+  }
+
+  async evaluate(fn, ...args) {
+    return this.page.evaluate(fn, ...args);
+  }
+
+  async png() {
+    return Buffer.from(await this.page.screenshot({ type: 'png' }));
+  }
+
+  async click(x, y) {
+    await this.page.mouse.click(x, y, { delay: 40 });
+  }
+
+  async press(key, modifiers = []) {
+    for (const modifier of modifiers)
+      await this.page.keyboard.down(modifier);
+    await this.page.keyboard.press(key);
+    for (const modifier of [...modifiers].reverse())
+      await this.page.keyboard.up(modifier);
+  }
+
+  // A key with its text, also for the umlauts, which a US layout (which
+  // puppeteer's key names follow) has no key for.
+  async letter(text) {
+    const key = { key: text, text, unmodifiedText: text };
+    await this.cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', ...key });
+    await this.cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: text });
+  }
+
+  // Chromium is headless here: its clipboard is its own, which the page
+  // reads and fills as another program would the system's.
+  async clipboard() {
+    return this.page.evaluate(() => navigator.clipboard.readText());
+  }
+
+  async setClipboard(text) {
+    await this.page.evaluate((t) => navigator.clipboard.writeText(t), text);
+  }
+
+  consoleLines() {
+    return this.lines;
+  }
+
+  async close() {
+    await this.browser.close().catch(() => {});
+    fs.rmSync(this.profile, { recursive: true, force: true });
+  }
+}
+
+const engines = { chromium: Chromium };
+
 // --- The page ---------------------------------------------------------------
 
 class Page {
-  constructor(t, page, server, address) {
+  constructor(t, browser, address) {
     this.t = t;
-    this.page = page;
-    this.server = server;
+    this.b = browser;
     this.address = address;
-    this.console = [];
-    page.on('console', (message) => this.console.push(message.text()));
-    page.on('pageerror', (error) => this.console.push(`page error: ${error.message}`));
+  }
+
+  // Whether this engine's driver can do `thing`; where it cannot, says so
+  // once, as the step that needed it is left out.
+  can(thing) {
+    const reason = this.b.cannot[thing];
+    if (reason && !this.t.said.has(thing)) {
+      this.t.said.add(thing);
+      console.log(`not checked in ${this.t.engine}: ${reason}`);
+    }
+    return !reason;
   }
 
   // Loads the page (with `query`, e.g. "?debug-log=x.log") and waits for the
   // program's window: the page has handed the program its screen, and the
   // window has been painted into it.
   async load(query = '') {
-    await this.page.goto(this.address + query, { waitUntil: 'load' });
+    await this.b.goto(this.address + query);
     await this.waitForWindow();
   }
 
   async waitForWindow() {
-    await waitFor('the window did not show', () => this.page.evaluate(() =>
+    await waitFor('the window did not show', () => this.b.evaluate(() =>
       !document.getElementById('status') && !!document.querySelector('#screen canvas')), 60);
     await waitFor('the window was not painted', async () => this.windowPainted(), 20);
-    this.screen = await this.page.evaluate(() => {
+    this.screen = await this.b.evaluate(() => {
       const box = document.getElementById('screen').getBoundingClientRect();
       return { left: box.left, top: box.top, width: box.width, height: box.height };
     });
@@ -147,20 +227,23 @@ class Page {
   // Something other than the canvas's white is drawn where the window stands.
   async windowPainted() {
     const picture = await this.picture();
-    const at = await this.page.evaluate(() => {
+    const box = await this.b.evaluate(() => {
       const box = document.getElementById('screen').getBoundingClientRect();
-      return { x: Math.round((box.left + 2) * devicePixelRatio), y: Math.round((box.top + 2) * devicePixelRatio) };
+      return { x: box.left + 2, y: box.top + 2 };
     });
-    const [r, g, b] = picture.at(at.x, at.y);
+    const [r, g, b] = picture.at(Math.round(box.x * picture.scale), Math.round(box.y * picture.scale));
     return r + g + b < 3 * 250;
   }
 
+  // The viewport as a picture, with the picture's pixels to a CSS pixel.
   async picture() {
-    return decodePng(Buffer.from(await this.page.screenshot({ type: 'png' })));
+    const picture = decodePng(await this.b.png());
+    picture.scale = picture.width / await this.b.evaluate(() => window.innerWidth);
+    return picture;
   }
 
   async screenshot(name) {
-    await this.page.screenshot({ path: path.join(this.t.outdir, name) });
+    fs.writeFileSync(path.join(this.t.outdir, `web-${this.t.engine}-${name}.png`), await this.b.png());
   }
 
   // A point of the window's client area, in the page's coordinates.
@@ -172,40 +255,36 @@ class Page {
     const control = place[name] || fail(`the form places no control ${name}`);
     const at = this.point(control.x, control.y);
     // Held a moment, as a finger on the button holds it.
-    await this.page.mouse.click(at.x, at.y, { delay: 40 });
+    await this.b.click(at.x, at.y);
     await sleep(150);
+  }
+
+  // Clicks an element of the page around the window, e.g. "#restart".
+  async clickElement(selector) {
+    const at = await this.b.evaluate((s) => {
+      const box = document.querySelector(s).getBoundingClientRect();
+      return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
+    }, selector);
+    await this.b.click(at.x, at.y);
   }
 
   async key(...keys) {
     for (const key of keys) {
       const parts = key.split('+');
-      for (const part of parts.slice(0, -1))
-        await this.page.keyboard.down(part);
-      await this.page.keyboard.press(parts[parts.length - 1]);
-      for (const part of parts.slice(0, -1).reverse())
-        await this.page.keyboard.up(part);
+      await this.b.press(parts[parts.length - 1], parts.slice(0, -1));
       // As a person types: the program takes each key in its turn.
       await sleep(50);
     }
     await sleep(100);
   }
 
-  // Types as a German keyboard sends each letter: a key with its text, also
-  // for the umlauts, which a US layout has no key for.
+  // Types as a German keyboard sends each letter.
   async type(text) {
-    const cdp = await this.cdp();
     for (const letter of text) {
-      const key = { key: letter, text: letter, unmodifiedText: letter };
-      await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', ...key });
-      await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: letter });
+      await this.b.letter(letter);
       await sleep(20);
     }
     await sleep(100);
-  }
-
-  async cdp() {
-    this.session = this.session || await this.page.createCDPSession();
-    return this.session;
   }
 
   async typeInto(name, text) {
@@ -214,26 +293,26 @@ class Page {
     await this.type(text);
   }
 
-  async clipboard() {
-    return this.page.evaluate(() => navigator.clipboard.readText());
-  }
-
-  async setClipboard(text) {
-    await this.page.evaluate((t) => navigator.clipboard.writeText(t), text);
-  }
-
   async readField(name) {
-    await this.setClipboard('');
+    await this.b.setClipboard('');
     await this.click(name);
     await this.key('Control+a', 'Control+c');
-    return waitFor(`${name} could not be copied`, async () => (await this.clipboard()) || undefined, 5)
+    return waitFor(`${name} could not be copied`, async () => (await this.b.clipboard()) || undefined, 5)
       .catch(() => '');
   }
 
   async expectField(name, expected) {
+    if (!this.can('clipboard'))
+      return;
     const got = await this.readField(name);
     if (got !== expected)
       fail(`${name} shows '${got}', expected '${expected}'`);
+  }
+
+  async paste(name, text) {
+    await this.b.setClipboard(text);
+    await this.click(name);
+    await this.key('Control+a', 'Control+v');
   }
 
   // The error dialog, as it shows in the page: a window over the program's,
@@ -244,7 +323,7 @@ class Page {
   // ("this"), all in the page's pixels.
   async dialogBar() {
     const picture = await this.picture();
-    const scale = await this.page.evaluate(() => devicePixelRatio);
+    const scale = picture.scale;
     const isBar = ([r, g, b]) => Math.abs(r - 48) + Math.abs(g - 140) + Math.abs(b - 198) < 24;
     const left = Math.round(this.screen.left * scale);
     const right = Math.round((this.screen.left + client.width) * scale);
@@ -296,7 +375,7 @@ class Page {
   }
 
   async ended() {
-    return this.page.evaluate(() => {
+    return this.b.evaluate(() => {
       const ended = document.getElementById('ended');
       return ended.hidden ? undefined : ended.innerText;
     });
@@ -306,7 +385,7 @@ class Page {
     const text = await waitFor('the page does not say that the program has ended', () => this.ended(), 10);
     if (!text.includes('Zorbelinge has ended.') || !text.includes('Start again'))
       fail(`the page says: ${text}`);
-    if (await this.page.evaluate(() => !!document.querySelector('#screen canvas')))
+    if (await this.b.evaluate(() => !!document.querySelector('#screen canvas')))
       fail('the ended program\'s picture is still on the page');
   }
 
@@ -317,48 +396,44 @@ class Page {
   }
 
   expectConsoleLine(line) {
-    if (!this.console.includes(line))
-      fail(`the console has no line '${line}':\n${this.console.join('\n')}`);
+    if (!this.can('console'))
+      return;
+    const lines = this.b.consoleLines();
+    if (!lines.includes(line))
+      fail(`the console has no line '${line}':\n${lines.join('\n')}`);
+  }
+
+  // "Save" in the page saves the debug log as a file: its text.
+  async saveLog() {
+    if (!this.can('download'))
+      return undefined;
+    const file = path.join(this.b.downloads, 'zorbelinge.log');
+    fs.rmSync(file, { force: true });
+    await this.clickElement('#save-log');
+    await waitFor('the log was not saved', () => fs.existsSync(file) && fs.statSync(file).size > 0, 10);
+    return fs.readFileSync(file, 'utf8');
   }
 }
 
+// Serves the site, starts the engine's browser with a viewport of
+// `options.viewport` and runs `body` with the page.
 async function withPage(t, options, body) {
-  let puppeteer;
-  try {
-    puppeteer = require('puppeteer-core');
-  } catch {
-    skip('puppeteer-core is not installed (scripts/web installs it)');
-  }
-  if (!fs.existsSync(chromium))
-    skip(`${chromium} is not installed`);
   const { serve } = require(path.join(root, 'scripts', 'web-serve.js'));
   const server = await serve(t.site);
   const address = `http://127.0.0.1:${server.address().port}/`;
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zorbelinge-chromium-'));
-  const browser = await puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    userDataDir: profile,
-    // WebGL in software; and nothing of Chromium's own traffic, which the
-    // machines the tests run on may have no way out for.
-    args: ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-sandbox',
-      '--disable-gpu-sandbox', '--no-first-run', '--disable-background-networking', '--disable-component-update',
-      '--disable-sync', '--disable-quic', '--disable-features=Translate,MediaRouter'],
-    defaultViewport: options.viewport || { width: 1280, height: 1024 },
-  });
+  const browser = new engines[t.engine]();
   try {
-    await browser.defaultBrowserContext().overridePermissions(address.slice(0, -1),
-      ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
-    const page = new Page(t, await browser.newPage(), server, address);
-    await body(page, browser);
+    await browser.start(address, options.viewport || { width: 1280, height: 1024 });
+    await body(new Page(t, browser, address));
   } finally {
-    await browser.close().catch(() => {});
+    await browser.close();
     server.close();
-    fs.rmSync(profile, { recursive: true, force: true });
   }
 }
 
 // --- The cases ----------------------------------------------------------------
+//
+// Each case runs in each engine: CTest's web.CASE.ENGINE.
 
 const cases = {
   // The page loads and shows the window at its size, whole; the four rows
@@ -368,7 +443,7 @@ const cases = {
     await withPage(t, {}, async (p) => {
       await p.load();
       await expectWindowPlace(p, 1280, 1024);
-      await p.screenshot('web-started.png');
+      await p.screenshot('started');
       // The focus is in the first input with its text selected: typing
       // replaces it.
       await p.type('7');
@@ -386,10 +461,10 @@ const cases = {
       await p.typeInto('e_summe', '65536');
       await p.key('Tab', 'Tab', 'Tab', 'Tab', ' '); // to "Summen" and press it
       await p.expectField('e_summe_aus', '-2147450880');
-      await p.screenshot('web-used.png');
+      await p.screenshot('used');
       await p.click('BitBtn1');
       await p.expectEnded();
-      await p.screenshot('web-ended.png');
+      await p.screenshot('ended');
     });
   },
 
@@ -402,12 +477,12 @@ const cases = {
       await p.typeInto('e_summe', 'x');
       await p.click('b_summen');
       await p.expectDialog();
-      await p.screenshot('web-error.png');
+      await p.screenshot('error');
       await p.key('Escape');
       await p.expectEnded();
       p.expectConsoleLine('TApplication.HandleException "x" is an invalid integer');
       p.expectConsoleLine('  Stack trace:');
-      await p.page.click('#restart');
+      await p.clickElement('#restart');
       await p.waitForWindow();
       await p.typeInto('e_fibo', '11');
       await p.click('b_fibo');
@@ -437,19 +512,21 @@ const cases = {
       // The page keeps the log after the end and when it starts the program
       // again, which appends to it.
       for (const count of [2, 3]) {
-        const log = await saveLog(t, p);
-        const entries = log.split('\n').filter((line) => line.startsWith('TApplication.HandleException '));
-        if (entries.length !== count || entries[0] !== 'TApplication.HandleException "1e3" is an invalid integer')
+        const log = await p.saveLog();
+        const entries = log === undefined ? undefined
+          : log.split('\n').filter((line) => line.startsWith('TApplication.HandleException '));
+        if (entries && (entries.length !== count
+            || entries[0] !== 'TApplication.HandleException "1e3" is an invalid integer'))
           fail(`the saved log:\n${log}`);
         if (count === 3)
           break;
-        await p.page.click('#restart');
+        await p.clickElement('#restart');
         await p.waitForWindow();
         await p.typeInto('e_summe', 'x');
         await p.click('b_summen');
         const bar = await p.expectDialog();
         // The dialog's close box counts as Cancel.
-        await p.page.mouse.click(bar.right - 9, bar.top + 8);
+        await p.b.click(bar.right - 9, bar.top + 8);
         await p.expectEnded();
       }
     });
@@ -481,11 +558,11 @@ const cases = {
       await p.expectField('e_summe_aus', '6');
       await p.expectField('e_fakult_aus', '24');
       await p.expectField('e_fibo_aus', '8');
-      await p.setClipboard('  $10');
-      await p.click('e_summe');
-      await p.key('Control+a', 'Control+v');
-      await p.click('b_summen');
-      await p.expectField('e_summe_aus', '136');
+      if (p.can('clipboard')) {
+        await p.paste('e_summe', '  $10');
+        await p.click('b_summen');
+        await p.expectField('e_summe_aus', '136');
+      }
       await p.typeInto('e_ampel', 'grün');
       await p.expectField('e_ampel', 'grün');
     });
@@ -499,7 +576,7 @@ const cases = {
       await withPage(t, { viewport: { width, height, deviceScaleFactor: scale } }, async (p) => {
         await p.load();
         await expectWindowPlace(p, width, height);
-        await p.screenshot(`web-${name}.png`);
+        await p.screenshot(name);
       });
     }
   },
@@ -513,40 +590,37 @@ async function expectWindowPlace(p, width, height) {
     fail(`the window stands at ${left},${top}, beyond the ${width}x${height} viewport`);
   // The window fills its screen: its background at each corner.
   const picture = await p.picture();
-  const scale = picture.width / width;
   for (const [x, y] of [[1, 1], [client.width - 2, 1], [1, client.height - 2], [client.width - 2, client.height - 2]]) {
-    const [r, g, b] = picture.at(Math.round((left + x) * scale), Math.round((top + y) * scale));
+    const [r, g, b] = picture.at(Math.round((left + x) * picture.scale), Math.round((top + y) * picture.scale));
     if (r + g + b > 3 * 250)
       fail(`nothing of the window at ${x},${y} of its screen`);
   }
 }
 
-async function saveLog(t, p) {
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'zorbelinge-download-'));
-  try {
-    const cdp = await p.cdp();
-    await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
-    await p.page.click('#save-log');
-    const file = path.join(folder, 'zorbelinge.log');
-    await waitFor('the log was not saved', () => fs.existsSync(file), 10);
-    return fs.readFileSync(file, 'utf8');
-  } finally {
-    fs.rmSync(folder, { recursive: true, force: true });
-  }
-}
-
 async function main() {
-  const [name, site, outdir] = process.argv.slice(2);
+  const [name, engine, site, outdir] = process.argv.slice(2);
   if (name === '--list') {
-    console.log(Object.keys(cases).join('\n'));
+    for (const each of Object.keys(cases))
+      for (const browser of Object.keys(engines))
+        console.log(`${each}.${browser}`);
     return;
   }
-  if (!cases[name] || !site || !outdir) {
-    console.error('usage: web_test.js CASE SITE OUTDIR | --list');
+  if (!cases[name] || !engines[engine] || !site || !outdir) {
+    console.error('usage: web_test.js CASE ENGINE SITE OUTDIR | --list');
     process.exit(2);
   }
+  for (const module of ['puppeteer-core', 'pngjs']) {
+    try {
+      require.resolve(module);
+    } catch {
+      skip(`${module} is not installed (scripts/web installs it)`);
+    }
+  }
+  const missing = engines[engine].available();
+  if (missing)
+    skip(missing);
   fs.mkdirSync(outdir, { recursive: true });
-  await cases[name]({ site, outdir });
+  await cases[name]({ site, outdir, engine, said: new Set() });
 }
 
 main().then(() => process.exit(0), (error) => {
