@@ -30,11 +30,13 @@ windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix qt6-base-dev qt6-
 # ...and to build the program for the browser and test it there, here
 # (scripts/web): emscripten (with Node.js, which runs its JavaScript parts),
 # this machine's Qt for its tools and its source package for Qt itself, the
-# font the page's program carries, zip for the site's zip, Chromium for the
-# tests (npm, for their driver, where Node.js did not bring it, is added by
-# scripts/web) and Python for reading the form.
+# font the page's program carries, zip for the site's zip, the three
+# engines the tests run the page in (Chromium; Firefox ESR and WebKitGTK's
+# WebDriver with its MiniBrowser, both shown in an Xvfb, whose clipboard
+# xclip reads; npm, for the driver, where Node.js did not bring it, is added
+# by scripts/web) and Python for reading the form.
 web_packages=(cmake ninja-build emscripten nodejs qt6-base-dev qt6-base-dev-tools dpkg-dev fonts-liberation zip
-  chromium python3)
+  chromium firefox-esr webkit2gtk-driver xvfb xclip python3)
 
 # ...and to make the Debian package (scripts/package): dpkg-shlibdeps and the
 # file utility, with which CPack finds the libraries the program needs, and

@@ -7,7 +7,9 @@
 //
 //   web_test.js CASE ENGINE SITE OUTDIR   runs one case in one engine
 //                                         against the site in SITE
-//   web_test.js --list                    names the tests, CASE.ENGINE
+//   web_test.js --list                    names the tests, CASE.ENGINE,
+//                                         with " x" after those to be run
+//                                         on an X server (on-xvfb.sh)
 //
 // SITE is the folder scripts/web makes (build/web/site); it is served here on
 // a free port of 127.0.0.1 by scripts/web-serve.js, as a web server would.
@@ -16,13 +18,20 @@
 // missing.
 'use strict';
 
-const { execFileSync } = require('child_process');
+const { execFileSync, spawn } = require('child_process');
 const fs = require('fs');
+const net = require('net');
 const os = require('os');
 const path = require('path');
 
 const root = path.resolve(__dirname, '..', '..');
 const chromium = process.env.ZORBELINGE_CHROMIUM || '/usr/bin/chromium';
+const firefox = process.env.ZORBELINGE_FIREFOX || '/usr/bin/firefox-esr';
+const webkitDriver = '/usr/bin/WebKitWebDriver';
+// In the folder of the machine's architecture (x86_64-linux-gnu, ...).
+const miniBrowser = path.join('/usr/lib',
+  fs.readdirSync('/usr/lib').find((folder) => fs.existsSync(path.join('/usr/lib', folder, 'webkit2gtk-4.1', 'MiniBrowser')))
+  || 'ARCH', 'webkit2gtk-4.1', 'MiniBrowser');
 
 class Failure extends Error {}
 function fail(message) {
@@ -78,9 +87,12 @@ function decodePng(buffer) {
 
 // --- Engines: what the cases ask of a browser -------------------------------
 //
-// Each engine's driver starts its browser with a viewport of the size asked
-// for and offers the same few things, in the page's CSS pixels:
+// Each engine's driver offers the same few things, in the page's CSS pixels:
 //
+//   available()                (of the class) why the engine cannot be had
+//                              here, or nothing
+//   start(address, viewport)   starts its browser, with a viewport of that
+//                              size, allowed the clipboard of that address
 //   goto(url)                  loads the page, waiting for its load event
 //   evaluate(fn, ...args)      runs fn in the page, returns its result
 //   png()                      a screenshot of the viewport, as PNG bytes
@@ -95,8 +107,11 @@ function decodePng(buffer) {
 //   downloads                  the folder the browser saves files into
 //   close()
 //
-// A driver that cannot do a thing says why in `cannot[thing]`; the steps
-// that need it are then left out of that engine's run, with that reason.
+// A driver that cannot do a thing says why in `cannot[thing]` (thing:
+// clipboard, console, download), or in its class's `cannotScale` for a
+// viewport of another device pixel ratio; what needs it is then left out of
+// that engine's run, with that reason. A driver whose class has `display`
+// shows its browser on the X server in DISPLAY.
 
 class Chromium {
   static available() {
@@ -184,7 +199,267 @@ class Chromium {
   }
 }
 
-const engines = { chromium: Chromium };
+// The clipboard of the X server a browser is shown in, as another program
+// on the same desktop reads and fills it (xclip).
+class XClipboard {
+  async clipboard() {
+    try {
+      return execFileSync('xclip', ['-o', '-selection', 'clipboard'], { encoding: 'utf8', timeout: 2000 });
+    } catch {
+      return '';
+    }
+  }
+
+  // xclip holds the text until another program takes the clipboard, or
+  // until it is ended here.
+  async setClipboard(text) {
+    this.dropClipboard();
+    this.holder = spawn('xclip', ['-quiet', '-selection', 'clipboard', '-i'], { stdio: ['pipe', 'ignore', 'ignore'] });
+    this.holder.stdin.end(text);
+    await waitFor('xclip did not take the clipboard', async () => (await this.clipboard()) === text, 5);
+  }
+
+  dropClipboard() {
+    if (this.holder && this.holder.exitCode === null)
+      this.holder.kill();
+    this.holder = undefined;
+  }
+}
+
+// Firefox ESR through puppeteer-core over WebDriver BiDi. Shown on the X
+// server in DISPLAY (on-xvfb.sh gives it one): headless, Firefox has no
+// WebGL here; shown, it draws WebGL in software.
+class Firefox extends XClipboard {
+  static display = true;
+
+  static available() {
+    if (!fs.existsSync(firefox))
+      return `${firefox} is not installed`;
+    if (!process.env.DISPLAY)
+      return 'Firefox needs an X server (DISPLAY) to draw WebGL';
+    return undefined;
+  }
+
+  async start(address, viewport) {
+    const puppeteer = require('puppeteer-core');
+    this.cannot = {};
+    this.lines = [];
+    this.downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'zorbelinge-firefox-downloads-'));
+    this.browser = await puppeteer.launch({
+      browser: 'firefox',
+      executablePath: firefox,
+      headless: false,
+      defaultViewport: viewport,
+      extraPrefsFirefox: {
+        // Saved files go to the folder without asking.
+        'browser.download.dir': this.downloads,
+        'browser.download.folderList': 2,
+        'browser.download.useDownloadDir': true,
+        'browser.download.always_ask_before_handling_new_types': false,
+        'browser.download.start_downloads_in_tmp_dir': false,
+      },
+    });
+    this.page = (await this.browser.pages())[0] || await this.browser.newPage();
+    // The page Firefox opens with has its window's size.
+    await this.page.setViewport(viewport);
+    this.page.on('console', (message) => this.lines.push(message.text()));
+    this.page.on('pageerror', (error) => this.lines.push(`page error: ${error.message}`));
+  }
+
+  async goto(url) {
+    await this.page.goto(url, { waitUntil: 'load' });
+  }
+
+  async evaluate(fn, ...args) {
+    return this.page.evaluate(fn, ...args);
+  }
+
+  async png() {
+    return Buffer.from(await this.page.screenshot({ type: 'png' }));
+  }
+
+  async click(x, y) {
+    await this.page.mouse.click(x, y, { delay: 40 });
+  }
+
+  async press(key, modifiers = []) {
+    for (const modifier of modifiers)
+      await this.page.keyboard.down(modifier);
+    await this.page.keyboard.press(key);
+    for (const modifier of [...modifiers].reverse())
+      await this.page.keyboard.up(modifier);
+  }
+
+  // WebDriver's key actions take any letter as a key with that text.
+  async letter(text) {
+    await this.page.keyboard.press(text);
+  }
+
+  consoleLines() {
+    return this.lines;
+  }
+
+  async close() {
+    this.dropClipboard();
+    await this.browser.close().catch(() => {});
+    fs.rmSync(this.downloads, { recursive: true, force: true });
+  }
+}
+
+// WebKitGTK's MiniBrowser through its WebDriver (WebKitWebDriver), plain W3C
+// WebDriver over HTTP. Shown on the X server in DISPLAY, as Firefox.
+class WebKit extends XClipboard {
+  static display = true;
+  static cannotScale = 'another device pixel ratio (WebKitWebDriver cannot set one)';
+
+  static available() {
+    for (const file of [webkitDriver, miniBrowser]) {
+      if (!fs.existsSync(file))
+        return `${file} is not installed (webkit2gtk-driver)`;
+    }
+    if (!process.env.DISPLAY)
+      return 'WebKitGTK needs an X server (DISPLAY)';
+    return undefined;
+  }
+
+  async start(address, viewport) {
+    this.cannot = {
+      console: 'the page\'s console (WebKitWebDriver passes nothing of it on)',
+    };
+    // A home of its own, into which MiniBrowser saves files.
+    this.home = fs.mkdtempSync(path.join(os.tmpdir(), 'zorbelinge-webkit-'));
+    this.downloads = this.home;
+    const port = await freePort();
+    this.driver = spawn(webkitDriver, [`--port=${port}`], {
+      stdio: ['ignore', 'ignore', 'pipe'],
+      env: { ...process.env, HOME: this.home },
+    });
+    this.driverLog = '';
+    this.driver.stderr.on('data', (data) => { this.driverLog += data; });
+    this.base = `http://127.0.0.1:${port}`;
+    await waitFor('WebKitWebDriver did not answer', async () => {
+      try {
+        return (await this.send('GET', '/status')).ready;
+      } catch {
+        return undefined;
+      }
+    }, 20);
+    const session = await this.send('POST', '/session', {
+      capabilities: {
+        alwaysMatch: {
+          'webkitgtk:browserOptions': { binary: miniBrowser, args: ['--automation'] },
+        },
+      },
+    });
+    this.base += `/session/${session.sessionId}`;
+    await this.setViewport(viewport.width, viewport.height);
+  }
+
+  // WebDriver sizes the window, MiniBrowser's bars and all: sized again by
+  // what the page then measures, to give the page the viewport asked for.
+  async setViewport(width, height) {
+    let rect = { width, height };
+    for (let i = 0; i < 3; ++i) {
+      rect = await this.send('POST', '/window/rect', { width: rect.width, height: rect.height });
+      const inner = await this.evaluate(() => ({ width: innerWidth, height: innerHeight }));
+      if (inner.width === width && inner.height === height)
+        return;
+      rect = { width: rect.width + width - inner.width, height: rect.height + height - inner.height };
+    }
+    fail(`MiniBrowser's viewport could not be sized ${width}x${height}`);
+  }
+
+  async send(method, route, body) {
+    const response = await fetch(this.base + route, {
+      method,
+      headers: body ? { 'Content-Type': 'application/json' } : {},
+      body: body ? JSON.stringify(body) : undefined,
+    });
+    const { value } = await response.json();
+    if (!response.ok)
+      fail(`WebKitWebDriver: ${method} ${route}: ${value.error}: ${value.message}`);
+    return value;
+  }
+
+  async goto(url) {
+    await this.send('POST', '/url', { url });
+  }
+
+  async evaluate(fn, ...args) {
+    return this.send('POST', '/execute/sync', { script: `return (${fn}).apply(null, arguments);`, args });
+  }
+
+  async png() {
+    return Buffer.from(await this.send('GET', '/screenshot'), 'base64');
+  }
+
+  // An element as the pointer's origin is refused ("not a valid web element
+  // object"); the viewport's coordinates are taken.
+  async click(x, y) {
+    await this.send('POST', '/actions', {
+      actions: [{
+        type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
+        actions: [
+          { type: 'pointerMove', duration: 0, origin: 'viewport', x: Math.round(x), y: Math.round(y) },
+          { type: 'pointerDown', button: 0 },
+          { type: 'pause', duration: 40 },
+          { type: 'pointerUp', button: 0 },
+        ],
+      }],
+    });
+    await this.send('DELETE', '/actions');
+  }
+
+  async press(key, modifiers = []) {
+    const value = (name) => webDriverKeys[name] || name;
+    const keys = [...modifiers, key];
+    await this.send('POST', '/actions', {
+      actions: [{
+        type: 'key', id: 'keyboard',
+        actions: [
+          ...keys.map((name) => ({ type: 'keyDown', value: value(name) })),
+          ...keys.reverse().map((name) => ({ type: 'keyUp', value: value(name) })),
+        ],
+      }],
+    });
+    await this.send('DELETE', '/actions');
+  }
+
+  async letter(text) {
+    await this.press(text);
+  }
+
+  consoleLines() {
+    return [];
+  }
+
+  async close() {
+    this.dropClipboard();
+    if (this.base.includes('/session/'))
+      await this.send('DELETE', '').catch(() => {});
+    this.driver.kill();
+    await new Promise((resolve) => this.driver.exitCode !== null ? resolve() : this.driver.on('exit', resolve));
+    fs.rmSync(this.home, { recursive: true, force: true });
+  }
+}
+
+// WebDriver's code points for the keys the cases press by name.
+const webDriverKeys = {
+  Tab: '\uE004', Enter: '\uE007', Shift: '\uE008', Control: '\uE009', Alt: '\uE00A', Escape: '\uE00C',
+};
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+const engines = { chromium: Chromium, firefox: Firefox, webkit: WebKit };
 
 // --- The page ---------------------------------------------------------------
 
@@ -199,10 +474,8 @@ class Page {
   // once, as the step that needed it is left out.
   can(thing) {
     const reason = this.b.cannot[thing];
-    if (reason && !this.t.said.has(thing)) {
-      this.t.said.add(thing);
-      console.log(`not checked in ${this.t.engine}: ${reason}`);
-    }
+    if (reason)
+      notChecked(this.t, reason);
     return !reason;
   }
 
@@ -415,6 +688,13 @@ class Page {
   }
 }
 
+// Says, once a test, what it leaves out in this engine, and why.
+function notChecked(t, reason) {
+  if (!t.said.has(reason))
+    console.log(`not checked in ${t.engine}: ${reason}`);
+  t.said.add(reason);
+}
+
 // Serves the site, starts the engine's browser with a viewport of
 // `options.viewport` and runs `body` with the page.
 async function withPage(t, options, body) {
@@ -572,7 +852,11 @@ const cases = {
   // 1366 x 768 at 125 % (1093 x 614, less the browser's own bar), the
   // window stands whole, at its size.
   async 'small-viewports'(t) {
-    for (const [width, height, scale, name] of [[1024, 768, 1, 'ipad'], [1093, 540, 1.25, 'chromebook']]) {
+    for (let [width, height, scale, name] of [[1024, 768, 1, 'ipad'], [1093, 540, 1.25, 'chromebook']]) {
+      if (scale !== 1 && engines[t.engine].cannotScale) {
+        notChecked(t, `${engines[t.engine].cannotScale}: the ${name}'s viewport at 1:1`);
+        scale = 1;
+      }
       await withPage(t, { viewport: { width, height, deviceScaleFactor: scale } }, async (p) => {
         await p.load();
         await expectWindowPlace(p, width, height);
@@ -600,9 +884,11 @@ async function expectWindowPlace(p, width, height) {
 async function main() {
   const [name, engine, site, outdir] = process.argv.slice(2);
   if (name === '--list') {
-    for (const each of Object.keys(cases))
-      for (const browser of Object.keys(engines))
-        console.log(`${each}.${browser}`);
+    // Marked where the engine's browser is to be shown on an X server.
+    for (const each of Object.keys(cases)) {
+      for (const [browser, driver] of Object.entries(engines))
+        console.log(`${each}.${browser}${driver.display ? ' x' : ''}`);
+    }
     return;
   }
   if (!cases[name] || !engines[engine] || !site || !outdir) {
