@@ -488,8 +488,10 @@ class Page {
   }
 
   async waitForWindow() {
+    // The page may still be going away ("Start again" loads it anew), which
+    // ends a look into it with an error.
     await waitFor('the window did not show', () => this.b.evaluate(() =>
-      !document.getElementById('status') && !!document.querySelector('#screen canvas')), 60);
+      !document.getElementById('status') && !!document.querySelector('#screen canvas')).catch(() => false), 60);
     await waitFor('the window was not painted', async () => this.windowPainted(), 20);
     this.screen = await this.b.evaluate(() => {
       const box = document.getElementById('screen').getBoundingClientRect();
