@@ -108,7 +108,8 @@ function decodePng(buffer) {
 //   close()
 //
 // A driver that cannot do a thing says why in `cannot[thing]` (thing:
-// clipboard, console, download), or in its class's `cannotScale` for a
+// clipboard, console, download; paste, where the program cannot take what
+// is pasted in that engine), or in its class's `cannotScale` for a
 // viewport of another device pixel ratio; what needs it is then left out of
 // that engine's run, with that reason. A driver whose class has `display`
 // shows its browser on the X server in DISPLAY.
@@ -204,7 +205,8 @@ class Chromium {
 class XClipboard {
   async clipboard() {
     try {
-      return execFileSync('xclip', ['-o', '-selection', 'clipboard'], { encoding: 'utf8', timeout: 2000 });
+      return execFileSync('xclip', ['-o', '-selection', 'clipboard'],
+        { encoding: 'utf8', timeout: 2000, stdio: ['ignore', 'pipe', 'ignore'] });
     } catch {
       return '';
     }
@@ -242,7 +244,11 @@ class Firefox extends XClipboard {
 
   async start(address, viewport) {
     const puppeteer = require('puppeteer-core');
-    this.cannot = {};
+    this.cannot = {
+      // Qt 6.4 listens for the paste outside Chromium on its canvas, which
+      // Firefox, as the standard says, sends it past: to the body.
+      paste: 'pasting into the program (Qt 6.4 misses Firefox\'s paste event: docs/web.md)',
+    };
     this.lines = [];
     this.downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'zorbelinge-firefox-downloads-'));
     this.browser = await puppeteer.launch({
@@ -325,6 +331,10 @@ class WebKit extends XClipboard {
   async start(address, viewport) {
     this.cannot = {
       console: 'the page\'s console (WebKitWebDriver passes nothing of it on)',
+      // WebKit gives the canvas the paste's text but lists no type for
+      // it, and Qt 6.4 takes only the types listed: the paste empties the
+      // field.
+      paste: 'pasting into the program (Qt 6.4 finds no type in WebKit\'s paste: docs/web.md)',
     };
     // A home of its own, into which MiniBrowser saves files.
     this.home = fs.mkdtempSync(path.join(os.tmpdir(), 'zorbelinge-webkit-'));
@@ -840,7 +850,7 @@ const cases = {
       await p.expectField('e_summe_aus', '6');
       await p.expectField('e_fakult_aus', '24');
       await p.expectField('e_fibo_aus', '8');
-      if (p.can('clipboard')) {
+      if (p.can('clipboard') && p.can('paste')) {
         await p.paste('e_summe', '  $10');
         await p.click('b_summen');
         await p.expectField('e_summe_aus', '136');
