@@ -194,9 +194,11 @@ class Chromium {
     return this.lines;
   }
 
+  // Also after a start that failed half-way.
   async close() {
-    await this.browser.close().catch(() => {});
-    fs.rmSync(this.profile, { recursive: true, force: true });
+    await this.browser?.close().catch(() => {});
+    if (this.profile)
+      fs.rmSync(this.profile, { recursive: true, force: true });
   }
 }
 
@@ -307,8 +309,9 @@ class Firefox extends XClipboard {
 
   async close() {
     this.dropClipboard();
-    await this.browser.close().catch(() => {});
-    fs.rmSync(this.downloads, { recursive: true, force: true });
+    await this.browser?.close().catch(() => {});
+    if (this.downloads)
+      fs.rmSync(this.downloads, { recursive: true, force: true });
   }
 }
 
@@ -445,11 +448,15 @@ class WebKit extends XClipboard {
 
   async close() {
     this.dropClipboard();
-    if (this.base.includes('/session/'))
+    if (this.base?.includes('/session/'))
       await this.send('DELETE', '').catch(() => {});
-    this.driver.kill();
-    await new Promise((resolve) => this.driver.exitCode !== null ? resolve() : this.driver.on('exit', resolve));
-    fs.rmSync(this.home, { recursive: true, force: true });
+    if (this.driver && this.driver.exitCode === null) {
+      const ended = new Promise((resolve) => this.driver.on('exit', resolve));
+      this.driver.kill();
+      await ended;
+    }
+    if (this.home)
+      fs.rmSync(this.home, { recursive: true, force: true });
   }
 }
 
