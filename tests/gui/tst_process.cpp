@@ -297,11 +297,12 @@ void ProcessTest::noThreadToBeHad()
 {
     // A process limit that leaves no thread to be had: as root, whom no such
     // limit binds, the program runs as a user of its own. Not nobody: the
-    // limit counts every process of the user, and once setuid() has found it
-    // exceeded, exec() fails (exit code 255) wherever one other process runs
-    // as that user, a second copy of this test among them. A user id made of
-    // this test's process id is held by no other process. The log is written
-    // without a thread of its own, the dialog comes, and the end is clean.
+    // limit counts every process and thread of the user, and where setuid()
+    // finds it exceeded by others of that user (a second copy of this test
+    // among them), the exec() that follows fails (exit code 255). A user id
+    // made of this test's process id is held by no other process. The log is
+    // written without a thread of its own, the dialog comes, and the end is
+    // clean.
     const uid_t ownUser = 2'000'000'000 + static_cast<uid_t>(::getpid());
     QTemporaryDir folder;
     QVERIFY(QFile::setPermissions(folder.path(),
