@@ -7,9 +7,13 @@
 #   paste_dialog.sh PROGRAM FORM RUNS [DPI]
 #
 # A PROGRAM ending in .exe runs under Wine, in a copy of the prefix that
-# WINEPREFIX names, at DPI dots per inch (default 96). Prints one line for
-# each text: its name, then the median, least and most of RUNS times in
-# milliseconds, tab-separated. Run by scripts/bench --windows.
+# WINEPREFIX names, at DPI dots per inch (default 96). The texts: 1 MiB of
+# "12 " repeated (megabyte) and of "12" without a break (word), 100,000
+# short lines (lines); then, with the program started again with a debug
+# log named, which each error is written to with its text, the two
+# megabytes again (megabyte-logged, word-logged). Prints one line for each:
+# its name, then the median, least and most of RUNS times in milliseconds,
+# tab-separated. Run by scripts/bench --windows.
 set -u
 
 here=$(dirname "$0")
@@ -24,9 +28,18 @@ launch() {
   if [[ $program == *.exe ]]; then
     own_prefix
     prefix_dpi "$dpi"
-    env -u WINEPATH WINEDEBUG=-all wine "$program" >"$work/out.log" 2>&1 &
+    env -u WINEPATH WINEDEBUG=-all wine "$program" "$@" >"$work/out.log" 2>&1 &
   else
-    "$program" >"$work/out.log" 2>&1 &
+    "$program" "$@" >"$work/out.log" 2>&1 &
+  fi
+}
+
+# The debug log's name as the program takes it.
+log_argument() {
+  if [[ $program == *.exe ]]; then
+    echo "--debug-log=$(winepath -w "$work/debug.log")"
+  else
+    echo "--debug-log=$work/debug.log"
   fi
 }
 
@@ -68,11 +81,24 @@ start_wm || fail "the window manager did not start"
 read_places
 form_width=$(python3 -c 'import sys, xml.etree.ElementTree as E
 print(E.parse(sys.argv[1]).find("widget/property[@name=\"geometry\"]/rect/width").text)' "$form")
-start
 head -c $((1024 * 1024)) < <(yes '12' | tr '\n' ' ') >"$work/megabyte"
+head -c $((1024 * 1024)) < <(yes '12' | tr -d '\n') >"$work/word"
 yes Zeile | head -n 100000 >"$work/lines"
-for text in megabyte lines; do
-  for _ in $(seq "$runs"); do time_paste "$work/$text"; done
-  printf '%s\t%s\n' "$text" "$(summary <"$work/$text.times")"
-done
-xdotool key alt+c
+cp "$work/megabyte" "$work/megabyte-logged"
+cp "$work/word" "$work/word-logged"
+# Times each text RUNS times in one run of the program, started with
+# arguments "$@", which it ends with Alt+C.
+time_texts() {
+  local texts=$1 text
+  shift
+  start "$@"
+  for text in $texts; do
+    for _ in $(seq "$runs"); do time_paste "$work/$text"; done
+    printf '%s\t%s\n' "$text" "$(summary <"$work/$text.times")"
+  done
+  xdotool key alt+c
+  expect_exit_zero
+}
+time_texts "megabyte word lines"
+time_texts "megabyte-logged word-logged" "$(log_argument)"
+[ -s "$work/debug.log" ] || fail "the debug log was not written"

@@ -35,7 +35,7 @@ windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix qt6-base-dev qt6-
 # WebDriver with its MiniBrowser, both shown in an Xvfb, whose clipboard
 # xclip reads; npm, for the driver, where Node.js did not bring it, is added
 # by scripts/web) and Python for reading the form.
-web_packages=(cmake ninja-build emscripten nodejs qt6-base-dev qt6-base-dev-tools dpkg-dev fonts-liberation zip
+web_packages=(cmake ninja-build emscripten nodejs qt6-base-dev qt6-base-dev-tools dpkg-dev fonts-liberation2 zip
   chromium firefox-esr webkit2gtk-driver xvfb xclip python3)
 
 # ...and to make the Debian package (scripts/package): dpkg-shlibdeps and the

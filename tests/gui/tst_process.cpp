@@ -296,8 +296,14 @@ void ProcessTest::traceCannotForgeEntries()
 void ProcessTest::noThreadToBeHad()
 {
     // A process limit that leaves no thread to be had: as root, whom no such
-    // limit binds, the program runs as nobody. The log is written without a
-    // thread of its own, the dialog comes, and the end is clean.
+    // limit binds, the program runs as a user of its own. Not nobody: the
+    // limit counts every process and thread of the user, and where setuid()
+    // finds it exceeded by others of that user (a second copy of this test
+    // among them), the exec() that follows fails (exit code 255). A user id
+    // made of this test's process id is held by no other process. The log is
+    // written without a thread of its own, the dialog comes, and the end is
+    // clean.
+    const uid_t ownUser = 2'000'000'000 + static_cast<uid_t>(::getpid());
     QTemporaryDir folder;
     QVERIFY(QFile::setPermissions(folder.path(),
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
@@ -307,11 +313,11 @@ void ProcessTest::noThreadToBeHad()
     environment.insert("ASAN_OPTIONS", "detect_leaks=0"); // the leak check needs a thread of its own
     const Run r = drive({"--debug-log=" + log, "type:e_summe:x", "click:b_summen", "dialog:ok",
                             "type:e_fibo:y", "click:b_fibo", "dialog:cancel"},
-        environment, folder.path(), [] {
+        environment, folder.path(), [ownUser] {
             const rlimit none {1, 1};
             if (::setrlimit(RLIMIT_NPROC, &none) != 0)
                 ::_exit(91);
-            if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            if (::getuid() == 0 && (::setgid(ownUser) != 0 || ::setuid(ownUser) != 0))
                 ::_exit(92);
         });
     QCOMPARE(r.status, QProcess::NormalExit);
