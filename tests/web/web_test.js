@@ -535,7 +535,7 @@ async function saveLog(t, p) {
   }
 }
 
-async function main() {
+async function main(cases) {
   const [name, site, outdir] = process.argv.slice(2);
   if (name === '--list') {
     console.log(Object.keys(cases).join('\n'));
@@ -549,7 +549,16 @@ async function main() {
   await cases[name]({ site, outdir });
 }
 
-main().then(() => process.exit(0), (error) => {
-  console.error(error instanceof Failure ? `FAIL: ${error.message}` : error);
-  process.exit(1);
-});
+// Runs the case the command line names, from `cases`, and exits as CTest
+// expects.
+function run(cases) {
+  main(cases).then(() => process.exit(0), (error) => {
+    console.error(error instanceof Failure ? `FAIL: ${error.message}` : error);
+    process.exit(1);
+  });
+}
+
+module.exports = { fail, sleep, waitFor, withPage, place, client, run };
+
+if (require.main === module)
+  run(cases);
