@@ -209,11 +209,12 @@ Module['zorbelingeMirror'] = (function () {
       element.disabled = node.disabled;
   }
 
-  // What a screen reader hears without moving there: a read-only field's
-  // new text (a row's result), said with the field's name.
+  // What a screen reader hears without moving there: the new text of a
+  // field the pupil is not in (a row's result, which its button wrote),
+  // said with the field's name.
   function announceChanges(nodes) {
     for (const node of nodes) {
-      if (node.role !== 'textbox' || !node.readOnly)
+      if (node.role !== 'textbox')
         continue;
       const before = shown.get(node.id);
       if (before !== undefined && before !== node.value && !node.focused && node.value)
@@ -258,8 +259,8 @@ Module['zorbelingeMirror'] = (function () {
     for (const element of next.values())
       element.lastPlaced = null;
     elements.clear();
-    for (const [id, element] of next)
-      elements.set(id, element);
+    // (No destructuring: emscripten's optimizer of this file reads none.)
+    next.forEach((element, id) => elements.set(id, element));
     // Beside a modal dialog, the windows take no input, in the page either.
     for (const element of root.children) {
       if (element.dataset.node)

@@ -294,7 +294,7 @@ const cases = {
   },
 
   // Through the accessibility tree alone, as a screen reader: the window's
-  // title, every field's name and role, the outputs read-only, the hint as
+  // title, every field's name and role, none read-only, the hint as
   // a description, the buttons by caption; Tab moves the focus, which the
   // tree follows; a row used by focusing, setting the text, pressing the
   // button and reading the output, whose change is announced; the error
@@ -306,7 +306,8 @@ const cases = {
       for (const [input, , button, output] of rows) {
         const field = await findNode(p, 'textbox', input);
         const result = await findNode(p, 'textbox', output);
-        if (field.readonly || !result.readonly)
+        // Editable, both, as on the desktop.
+        if (field.readonly || result.readonly)
           fail(`"${input}" read-only: ${field.readonly}, "${output}" read-only: ${result.readonly}`);
         await findNode(p, 'button', button);
       }
