@@ -32,6 +32,10 @@ qt_wasm_environment() {
   export NODE_PATH=/usr/share/nodejs EMSCRIPTEN=/usr/share/emscripten EMSDK=$prefix/emsdk
   # Saves emcc checking its tools at every call, about a second each.
   export EMCC_SKIP_SANITY_CHECK=1
+  # emcc runs with the system's Python, which Debian's emscripten is made
+  # for, rather than whatever python3 comes first on the PATH: a version
+  # manager's stand-in there (pyenv's) takes more than half a second a call.
+  [ ! -x /usr/bin/python3 ] || export EMSDK_PYTHON=/usr/bin/python3
 }
 
 qt_wasm_make_emsdk() {

@@ -108,8 +108,7 @@ function decodePng(buffer) {
 //   close()
 //
 // A driver that cannot do a thing says why in `cannot[thing]` (thing:
-// clipboard, console, download; paste, where the program cannot take what
-// is pasted in that engine), or in its class's `cannotScale` for a
+// clipboard, console, download), or in its class's `cannotScale` for a
 // viewport of another device pixel ratio; what needs it is then left out of
 // that engine's run, with that reason. A driver whose class has `display`
 // shows its browser on the X server in DISPLAY.
@@ -246,11 +245,7 @@ class Firefox extends XClipboard {
 
   async start(address, viewport) {
     const puppeteer = require('puppeteer-core');
-    this.cannot = {
-      // Qt 6.4 listens for the paste outside Chromium on its canvas, which
-      // Firefox, as the standard says, sends it past: to the body.
-      paste: 'pasting into the program (Qt 6.4 misses Firefox\'s paste event: docs/web.md)',
-    };
+    this.cannot = {};
     this.lines = [];
     this.downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'zorbelinge-firefox-downloads-'));
     this.browser = await puppeteer.launch({
@@ -334,10 +329,6 @@ class WebKit extends XClipboard {
   async start(address, viewport) {
     this.cannot = {
       console: 'the page\'s console (WebKitWebDriver passes nothing of it on)',
-      // WebKit gives the canvas the paste's text but lists no type for
-      // it, and Qt 6.4 takes only the types listed: the paste empties the
-      // field.
-      paste: 'pasting into the program (Qt 6.4 finds no type in WebKit\'s paste: docs/web.md)',
     };
     // A home of its own, into which MiniBrowser saves files.
     this.home = fs.mkdtempSync(path.join(os.tmpdir(), 'zorbelinge-webkit-'));
@@ -857,7 +848,7 @@ const cases = {
       await p.expectField('e_summe_aus', '6');
       await p.expectField('e_fakult_aus', '24');
       await p.expectField('e_fibo_aus', '8');
-      if (p.can('clipboard') && p.can('paste')) {
+      if (p.can('clipboard')) {
         await p.paste('e_summe', '  $10');
         await p.click('b_summen');
         await p.expectField('e_summe_aus', '136');
@@ -900,18 +891,22 @@ async function expectWindowPlace(p, width, height) {
   }
 }
 
-async function main() {
+// Runs the case the command line names, from `cases`, in the engine it
+// names, among `names` (the engines the cases are for), and exits as CTest
+// expects.
+async function main(cases, names) {
   const [name, engine, site, outdir] = process.argv.slice(2);
+  const script = path.basename(process.argv[1]);
   if (name === '--list') {
     // Marked where the engine's browser is to be shown on an X server.
     for (const each of Object.keys(cases)) {
-      for (const [browser, driver] of Object.entries(engines))
-        console.log(`${each}.${browser}${driver.display ? ' x' : ''}`);
+      for (const browser of names)
+        console.log(`${each}.${browser}${engines[browser].display ? ' x' : ''}`);
     }
     return;
   }
-  if (!cases[name] || !engines[engine] || !site || !outdir) {
-    console.error('usage: web_test.js CASE ENGINE SITE OUTDIR | --list');
+  if (!cases[name] || !names.includes(engine) || !site || !outdir) {
+    console.error(`usage: ${script} CASE ENGINE SITE OUTDIR | --list`);
     process.exit(2);
   }
   for (const module of ['puppeteer-core', 'pngjs']) {
@@ -928,7 +923,14 @@ async function main() {
   await cases[name]({ site, outdir, engine, said: new Set() });
 }
 
-main().then(() => process.exit(0), (error) => {
-  console.error(error instanceof Failure ? `FAIL: ${error.message}` : error);
-  process.exit(1);
-});
+function run(cases, names = Object.keys(engines)) {
+  main(cases, names).then(() => process.exit(0), (error) => {
+    console.error(error instanceof Failure ? `FAIL: ${error.message}` : error);
+    process.exit(1);
+  });
+}
+
+module.exports = { fail, sleep, waitFor, withPage, place, client, run };
+
+if (require.main === module)
+  run(cases);

@@ -1,0 +1,305 @@
+// The page's half of the mirror (pagemirror_wasm.cpp has the program's). The
+// program paints its windows into a canvas, of which a browser knows no
+// more than that it is a picture. Over it, the mirror keeps one element for
+// each control, in the same place: a text field is an <input>, a button a
+// <button>, a label its text, a window a region or an alert dialog. Screen
+// readers read those; the focused text field's <input> is where on-screen
+// keyboards and input methods type. The elements are not seen (their
+// colours are transparent) and let the mouse and fingers through to the
+// canvas, so that the program handles clicks and taps as before.
+//
+// The program tells the mirror what its windows hold after each change
+// (update); what happens to an element comes back to the program through
+// the functions it exports: Module.zorbelingeFocus(id), zorbelingePress(id)
+// and zorbelingeSetText(id, text, selectionStart, selectionEnd).
+//
+// Keys pressed while an element has the focus are the program's, as they
+// are while the canvas has it: they are handed on to the canvas, and only
+// what the program leaves alone reaches the element. An input method's keys
+// while it composes are left to the element; its text arrives with the
+// element's input events.
+Module['zorbelingeMirror'] = (function () {
+  'use strict';
+
+  const elements = new Map();
+  const shown = new Map();
+  let root = null;
+  let canvas = null;
+  let announcer = null;
+  let focusedId = 0;
+  let composing = false;
+  // Whether the pupil works in the program's window, rather than in the
+  // rest of the page (its Save button, say): only then does the mirror move
+  // the browser's focus to where the program has it.
+  let engaged = true;
+
+  const hidden = 'position:absolute;margin:0;padding:0;border:0;background:transparent;' +
+    'color:transparent;caret-color:transparent;outline:none;box-shadow:none;overflow:hidden;' +
+    'white-space:nowrap;font:16px sans-serif;pointer-events:none;box-sizing:border-box;' +
+    '-webkit-appearance:none;appearance:none;-webkit-tap-highlight-color:transparent;';
+
+  // The text at `address` in the program's memory, `length` UTF-16 code
+  // units, exactly: the runtime's own conversion stops at a NUL.
+  function text(address, length) {
+    const codes = HEAPU16.subarray(address >> 1, (address >> 1) + length);
+    let result = '';
+    for (let at = 0; at < codes.length; at += 0x2000)
+      result += String.fromCharCode.apply(null, codes.subarray(at, at + 0x2000));
+    return result;
+  }
+
+  function mount() {
+    const host = Module['qtContainerElements'] && Module['qtContainerElements'][0];
+    canvas = host && host.querySelector('canvas');
+    if (!canvas)
+      return false;
+    if (getComputedStyle(host).position === 'static')
+      host.style.position = 'relative';
+    const style = document.createElement('style');
+    style.textContent = '.zorbelinge-mirror *::selection{background:transparent;color:transparent}';
+    root = document.createElement('div');
+    root.className = 'zorbelinge-mirror';
+    root.style.cssText = 'position:absolute;left:0;top:0;width:0;height:0;pointer-events:none;';
+    announcer = document.createElement('div');
+    announcer.setAttribute('role', 'status');
+    announcer.setAttribute('aria-live', 'polite');
+    announcer.style.cssText = hidden + 'left:0;top:0;width:1px;height:1px;';
+    root.append(style, announcer);
+    host.appendChild(root);
+
+    root.addEventListener('keydown', handOnKey);
+    root.addEventListener('keyup', handOnKey);
+    root.addEventListener('compositionstart', () => { composing = true; });
+    root.addEventListener('compositionend', (event) => {
+      composing = false;
+      textChanged(event);
+    });
+    root.addEventListener('input', textChanged);
+    root.addEventListener('focusin', focusIn);
+    root.addEventListener('click', pressed);
+    // The toolkit would paste a second time what the element pastes; the
+    // element's paste reaches the program as its input event.
+    addEventListener('paste', (event) => {
+      if (root.contains(event.target))
+        event.stopImmediatePropagation();
+    }, true);
+    // A click into the canvas would take the focus from the element the
+    // program has just given it.
+    canvas.addEventListener('focus', () => {
+      const element = elements.get(focusedId);
+      if (element)
+        element.focus({ preventScroll: true });
+    });
+    host.addEventListener('pointerdown', () => { engaged = true; }, true);
+    document.addEventListener('focusin', (event) => {
+      if (!host.contains(event.target))
+        engaged = false;
+    });
+    return true;
+  }
+
+  function handOnKey(event) {
+    if (event.isComposing || event.keyCode === 229)
+      return;
+    const copy = new KeyboardEvent(event.type, {
+      key: event.key, code: event.code, location: event.location, repeat: event.repeat,
+      ctrlKey: event.ctrlKey, shiftKey: event.shiftKey, altKey: event.altKey, metaKey: event.metaKey,
+      bubbles: true, cancelable: true,
+    });
+    for (const legacy of ['keyCode', 'charCode', 'which'])
+      Object.defineProperty(copy, legacy, { value: event[legacy] });
+    const taken = !canvas.dispatchEvent(copy);
+    // A button's keys are all the program's: the browser's own (Enter and
+    // Space click it) would press it a second time.
+    if (taken || event.target.tagName === 'BUTTON')
+      event.preventDefault();
+  }
+
+  function idOf(element) {
+    return Number(element && element.dataset.node);
+  }
+
+  function textChanged(event) {
+    const element = event.target;
+    if (element.tagName !== 'INPUT' || element.readOnly)
+      return;
+    Module['zorbelingeSetText'](idOf(element), element.value, element.selectionStart,
+      element.selectionEnd);
+  }
+
+  function focusIn(event) {
+    const id = idOf(event.target);
+    if (id && id !== focusedId)
+      Module['zorbelingeFocus'](id);
+  }
+
+  function pressed(event) {
+    const id = idOf(event.target.closest('[data-node]'));
+    if (event.target.tagName === 'BUTTON' && id)
+      Module['zorbelingePress'](id);
+  }
+
+  function make(node) {
+    let element;
+    switch (node.role) {
+    case 'textbox':
+      element = document.createElement('input');
+      element.type = 'text';
+      // What an on-screen keyboard would do to a word on its own: numbers
+      // and colour words are typed as they are meant.
+      element.setAttribute('autocapitalize', 'off');
+      element.setAttribute('autocorrect', 'off');
+      element.setAttribute('autocomplete', 'off');
+      element.spellcheck = false;
+      break;
+    case 'button':
+      element = document.createElement('button');
+      element.type = 'button';
+      break;
+    case 'window':
+      element = document.createElement('section');
+      break;
+    case 'dialog':
+    case 'alertdialog':
+      element = document.createElement('div');
+      element.setAttribute('role', node.role);
+      element.setAttribute('aria-modal', 'true');
+      break;
+    default:
+      element = document.createElement('div');
+      if (node.role === 'group')
+        element.setAttribute('role', 'group');
+    }
+    element.dataset.node = node.id;
+    element.dataset.role = node.role;
+    element.style.cssText = hidden;
+    if (node.role === 'window' || node.role === 'group' || node.role.endsWith('dialog'))
+      element.style.overflow = 'visible';
+    return element;
+  }
+
+  function setAttribute(element, name, value) {
+    if (value)
+      element.getAttribute(name) !== value && element.setAttribute(name, value);
+    else
+      element.removeAttribute(name);
+  }
+
+  function apply(element, node, parent) {
+    const style = element.style;
+    const px = (value) => value + 'px';
+    style.left = px(node.x - (parent ? parent.x : 0));
+    style.top = px(node.y - (parent ? parent.y : 0));
+    style.width = px(node.width);
+    style.height = px(node.height);
+    if (node.role === 'label' || node.role === 'button') {
+      if (element.textContent !== node.name)
+        element.textContent = node.name;
+    } else {
+      setAttribute(element, 'aria-label', node.name);
+    }
+    setAttribute(element, 'aria-description', node.description);
+    if (node.role === 'textbox') {
+      element.readOnly = node.readOnly;
+      // An input method's text is the element's until it is done.
+      if (!(composing && document.activeElement === element) && element.value !== node.value)
+        element.value = node.value;
+    }
+    if (element.disabled !== undefined && element.tagName === 'BUTTON')
+      element.disabled = node.disabled;
+  }
+
+  // What a screen reader hears without moving there: the new text of a
+  // field the pupil is not in (a row's result, which its button wrote),
+  // said with the field's name.
+  function announceChanges(nodes) {
+    for (const node of nodes) {
+      if (node.role !== 'textbox')
+        continue;
+      const before = shown.get(node.id);
+      if (before !== undefined && before !== node.value && !node.focused && node.value)
+        announcer.textContent = node.name ? node.name + ': ' + node.value : node.value;
+      shown.set(node.id, node.value);
+    }
+  }
+
+  function update(nodes) {
+    if (!root && !mount())
+      return;
+    const byId = new Map();
+    const seen = new Set();
+    const next = new Map();
+    let modal = null;
+    let focused = null;
+    for (const node of nodes) {
+      byId.set(node.id, node);
+      let element = elements.get(node.id);
+      if (!element || element.dataset.role !== node.role)
+        element = make(node);
+      next.set(node.id, element);
+      seen.add(element);
+      const parentNode = node.parent ? byId.get(node.parent) : null;
+      const parent = parentNode ? next.get(node.parent) : root;
+      // In tree order, after the siblings placed before it.
+      const before = parent.lastPlaced ? parent.lastPlaced.nextSibling : parent.firstChild;
+      if (element.parentNode !== parent || element !== before)
+        parent.insertBefore(element, before);
+      parent.lastPlaced = element;
+      apply(element, node, parentNode);
+      if (node.modal)
+        modal = element;
+      if (node.focused)
+        focused = node;
+    }
+    for (const element of elements.values()) {
+      if (!seen.has(element))
+        element.remove();
+    }
+    root.lastPlaced = null;
+    for (const element of next.values())
+      element.lastPlaced = null;
+    elements.clear();
+    // (No destructuring: emscripten's optimizer of this file reads none.)
+    next.forEach((element, id) => elements.set(id, element));
+    // Beside a modal dialog, the windows take no input, in the page either.
+    for (const element of root.children) {
+      if (element.dataset.node)
+        element.inert = modal !== null && element !== modal && !element.contains(modal);
+    }
+    announceChanges(nodes);
+    follow(focused);
+    select(focused);
+  }
+
+  // The browser's focus goes where the program's is: a screen reader says
+  // so, and on a tablet a text field's element brings up the keyboard,
+  // which goes again when a button takes the focus.
+  function follow(node) {
+    focusedId = node ? node.id : 0;
+    const element = node && elements.get(node.id);
+    const active = document.activeElement;
+    if (element && active === element)
+      return;
+    const ours = !active || active === document.body || active === canvas || root.contains(active);
+    if (!ours && !engaged)
+      return;
+    // Where the program's focus is on nothing mirrored, its keys still
+    // reach it through the canvas.
+    if (element)
+      element.focus();
+    else if (active !== canvas)
+      canvas.focus({ preventScroll: true });
+  }
+
+  // The focused field's selection, as the program has it: the first key
+  // replaces a text selected on entering the field.
+  function select(node) {
+    const element = node && elements.get(node.id);
+    if (!element || element.tagName !== 'INPUT' || composing || document.activeElement !== element)
+      return;
+    if (element.selectionStart !== node.selectionStart || element.selectionEnd !== node.selectionEnd)
+      element.setSelectionRange(node.selectionStart, node.selectionEnd);
+  }
+
+  return { update, text };
+})();

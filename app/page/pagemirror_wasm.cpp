@@ -1,0 +1,186 @@
+#include "app/page/pagemirror.h"
+
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QCoreApplication>
+#include <QScopedValueRollback>
+#include <QString>
+#include <QtGlobal>
+
+#include <emscripten/bind.h>
+#include <emscripten/emscripten.h>
+#include <emscripten/val.h>
+
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+
+#include "app/guard.h"
+#include "app/page/pagenodes_wasm.h"
+
+// The program's half of the page's mirror (pagemirror.js has the page's):
+// the toolkit's accessibility events make the page's elements follow the
+// windows, and what a screen reader, an on-screen keyboard or an input
+// method does to an element comes back here and is done to its control.
+
+namespace app {
+
+using emscripten::val;
+
+namespace {
+
+bool mirroring = false;
+// Set while the page's own change is being made to a control: the page
+// hears of the result once, when it is done.
+bool applyingPageChange = false;
+bool syncQueued = false;
+
+void Sync()
+{
+    if (!mirroring || applyingPageChange || QCoreApplication::closingDown())
+        return;
+    val::module_property("zorbelingeMirror").call<void>("update", PageNodes());
+}
+
+// Changes of the windows' make-up come while controls are being made,
+// shown or destroyed: the page follows once the toolkit is done, from the
+// browser's next turn.
+void QueueSync()
+{
+    if (syncQueued)
+        return;
+    syncQueued = true;
+    emscripten_async_call(
+        [](void *) {
+            syncQueued = false;
+            Guarded(Sync);
+        },
+        nullptr, 0);
+}
+
+void Update(QAccessibleEvent *event)
+{
+    Guarded([event] {
+        switch (event->type()) {
+        // What the pupil does to the control that has the focus: the page
+        // follows at once, so that an on-screen keyboard's next key lands in
+        // a text that is up to date, and the focus moves while the browser
+        // still counts the tap as the pupil's.
+        case QAccessible::Focus:
+        case QAccessible::TextInserted:
+        case QAccessible::TextRemoved:
+        case QAccessible::TextUpdated:
+        case QAccessible::TextCaretMoved:
+        case QAccessible::TextSelectionChanged:
+        case QAccessible::ValueChanged:
+        case QAccessible::NameChanged:
+        case QAccessible::DescriptionChanged:
+            Sync();
+            break;
+        default:
+            QueueSync();
+            break;
+        }
+    });
+}
+
+QAccessibleInterface *Control(unsigned id)
+{
+    QAccessibleInterface *control = QAccessible::accessibleInterface(id);
+    return control && control->isValid() ? control : nullptr;
+}
+
+// What the page's elements do, on a screen reader's or the pupil's word.
+
+void Focus(unsigned id)
+{
+    Guarded([id] {
+        if (QAccessibleInterface *control = Control(id); control && control->actionInterface()
+            && !control->state().focused)
+            control->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+    });
+}
+
+void Press(unsigned id)
+{
+    Guarded([id] {
+        if (QAccessibleInterface *control = Control(id); control && control->actionInterface()
+            && !control->state().disabled)
+            control->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    });
+}
+
+// The text element's text and selection after an on-screen keyboard, an
+// input method or a screen reader changed it; the control takes what it
+// can of it (a read-only one nothing, one with a length limit its start),
+// and the page learns what it took.
+void SetText(unsigned id, val text, int selectionStart, int selectionEnd)
+{
+    Guarded([&] {
+        QAccessibleInterface *control = Control(id);
+        if (!control || control->state().readOnly || control->state().disabled)
+            return;
+        QAccessibleEditableTextInterface *editable = control->editableTextInterface();
+        QAccessibleTextInterface *shown = control->textInterface();
+        if (!editable || !shown)
+            return;
+        const QString wanted = ProgramText(text);
+        {
+            const QScopedValueRollback<bool> quiet(applyingPageChange, true);
+            if (shown->text(0, shown->characterCount()) != wanted)
+                editable->replaceText(0, shown->characterCount(), wanted);
+            const int length = shown->characterCount();
+            const int start = qBound(0, selectionStart, length);
+            const int end = qBound(0, selectionEnd, length);
+            if (start == end)
+                shown->setCursorPosition(end);
+            else
+                shown->setSelection(0, start, end);
+        }
+        Sync();
+    });
+}
+
+// The toolkit's clipboard says each copy it has handed the browser as a
+// warning on the console; a copy is nothing to warn of.
+QtMessageHandler previousHandler = nullptr;
+
+void QuietCopies(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtWarningMsg && text == QLatin1String("copy succeeeded"))
+        return;
+    if (previousHandler)
+        previousHandler(type, context, text);
+}
+
+} // namespace
+
+EMSCRIPTEN_BINDINGS(zorbelinge_page_mirror)
+{
+    emscripten::function("zorbelingeFocus", &Focus);
+    emscripten::function("zorbelingePress", &Press);
+    emscripten::function("zorbelingeSetText", &SetText);
+}
+
+void PreparePageInput()
+{
+    // The toolkit makes its own hidden text element only for some devices,
+    // and takes a single character of each of its changes; naming an input
+    // method it has not leaves it without one.
+    qputenv("QT_IM_MODULE", "none");
+}
+
+void MirrorWindowsIntoPage()
+{
+    previousHandler = qInstallMessageHandler(QuietCopies);
+    QAccessible::installUpdateHandler(Update);
+    // Without a platform that says a screen reader is listening, the
+    // toolkit sends no accessibility events at all.
+    if (QPlatformIntegration *platform = QGuiApplicationPrivate::platformIntegration())
+        if (QPlatformAccessibility *accessibility = platform->accessibility())
+            accessibility->setActive(true);
+    mirroring = true;
+    QueueSync();
+}
+
+} // namespace app

@@ -1,0 +1,356 @@
+#!/usr/bin/env node
+// The page as pupils reach it without a mouse and a keyboard: on tablets,
+// whose on-screen keyboards send text as inserted words and compositions
+// rather than keys, and through a screen reader, which reads the browser's
+// accessibility tree and acts on it. Headless Chromium emulates each device
+// (touch, its browser's user agent, its touch points) through the DevTools
+// protocol, which also gives the tree as screen readers get it.
+//
+//   access_test.js CASE chromium SITE OUTDIR   runs one case (web_test.js says how)
+//   access_test.js --list                      names the cases
+'use strict';
+
+const { fail, sleep, waitFor, withPage, place, run } = require('./web_test.js');
+
+// What each tablet's browser says of itself.
+const devices = {
+  // Safari on iPadOS says it is a Mac's.
+  ipad: {
+    userAgent: 'Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) ' +
+      'Version/17.5 Safari/605.1.15',
+    platform: 'MacIntel', touchPoints: 5, viewport: { width: 1024, height: 768 },
+  },
+  android: {
+    userAgent: 'Mozilla/5.0 (Linux; Android 14; SM-X710) AppleWebKit/537.36 (KHTML, like Gecko) ' +
+      'Chrome/126.0.0.0 Safari/537.36',
+    platform: 'Linux armv8l', touchPoints: 10, viewport: { width: 1280, height: 800 },
+  },
+  // A Chromebook folded into a tablet.
+  chromebook: {
+    userAgent: 'Mozilla/5.0 (X11; CrOS x86_64 15917.71.0) AppleWebKit/537.36 (KHTML, like Gecko) ' +
+      'Chrome/126.0.0.0 Safari/537.36',
+    platform: 'Linux x86_64', touchPoints: 10, viewport: { width: 1366, height: 768 },
+  },
+};
+
+// --- The mirror: the page's element for each control -------------------------
+
+// Acting on the control whose accessible name is `name` as the pupil's
+// device or screen reader does, and reading what the page has of it.
+class Pupil {
+  constructor(p) {
+    this.p = p;
+  }
+
+  async cdp() {
+    return this.p.b.cdp;
+  }
+
+  async emulate(device) {
+    const cdp = await this.cdp();
+    await cdp.send('Emulation.setUserAgentOverride', { userAgent: device.userAgent, platform: device.platform });
+    await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: device.touchPoints });
+    await cdp.send('Emulation.setDeviceMetricsOverride', { ...device.viewport, deviceScaleFactor: 1, mobile: false });
+  }
+
+  // A finger's tap on the middle of a control the form places.
+  async tap(control) {
+    const at = place[control] || fail(`the form places no control ${control}`);
+    await this.tapAt(this.p.point(at.x, at.y));
+  }
+
+  async tapAt({ x, y }) {
+    await this.p.b.page.touchscreen.tap(x, y);
+    await sleep(200);
+  }
+
+  // What an on-screen keyboard sends into the focused element: the text as
+  // it is inserted, a key at a time, or a word or suggestion at once.
+  async insert(text) {
+    await (await this.cdp()).send('Input.insertText', { text });
+    await sleep(60);
+  }
+
+  // An input method composing: each step of what it shows, then the
+  // committed text.
+  async compose(steps, committed) {
+    const cdp = await this.cdp();
+    for (const step of steps) {
+      await cdp.send('Input.imeSetComposition', { text: step, selectionStart: step.length, selectionEnd: step.length });
+      await sleep(60);
+    }
+    await this.insert(committed);
+  }
+
+  // The on-screen keyboard's delete backward: an edit of the element, no key
+  // the program could tell.
+  async deleteBackward() {
+    await this.p.b.page.evaluate(() => document.execCommand('delete'));
+    await sleep(60);
+  }
+
+  // The focused element's text from `start` to `end` replaced by a word, as a
+  // keyboard's suggestion or correction replaces the word before the caret.
+  async replace(start, end, word) {
+    await this.p.b.page.evaluate((s, e) => document.activeElement.setSelectionRange(s, e), start, end);
+    await this.insert(word);
+  }
+
+  async mirrored(name) {
+    return this.p.b.page.evaluate((n) => {
+      for (const element of document.querySelectorAll('.zorbelinge-mirror [data-node]')) {
+        const label = element.getAttribute('aria-label') || element.textContent;
+        if (label === n) {
+          const box = element.getBoundingClientRect();
+          return {
+            tag: element.tagName, value: element.value, focused: document.activeElement === element,
+            x: box.left + box.width / 2, y: box.top + box.height / 2,
+            attributes: Object.fromEntries([...element.attributes].map((a) => [a.name, a.value])),
+          };
+        }
+      }
+      return undefined;
+    }, name);
+  }
+
+  async expectValue(name, expected) {
+    await waitFor(`"${name}" does not show '${expected}'`, async () => {
+      const element = await this.mirrored(name);
+      return element && element.value === expected;
+    }, 5).catch(async (error) => {
+      const element = await this.mirrored(name);
+      fail(`${error.message}: it shows '${element && element.value}'`);
+    });
+  }
+
+  // What has the browser's focus, and so the on-screen keyboard's: an INPUT
+  // brings the keyboard up, anything else takes it down.
+  async focusedTag() {
+    return this.p.b.page.evaluate(() => {
+      const active = document.activeElement;
+      return active && active.tagName + (active.inputMode === 'none' ? '[inputmode=none]' : '');
+    });
+  }
+
+  async expectFocus(tag, when) {
+    const got = await this.focusedTag();
+    if (got !== tag)
+      fail(`${when}: the browser's focus is on ${got}, expected ${tag}`);
+  }
+}
+
+// --- The accessibility tree, as a screen reader reads it ---------------------
+
+async function tree(p) {
+  const { nodes } = await p.b.cdp.send('Accessibility.getFullAXTree');
+  return nodes.filter((node) => !node.ignored).map((node) => {
+    const property = (name) => {
+      const found = (node.properties || []).find((x) => x.name === name);
+      return found && found.value.value;
+    };
+    return {
+      role: node.role && node.role.value, name: node.name ? node.name.value : '',
+      description: node.description ? node.description.value : '', value: node.value ? node.value.value : undefined,
+      readonly: property('readonly') === true, focused: property('focused') === true,
+      modal: property('modal') === true, domNode: node.backendDOMNodeId,
+    };
+  });
+}
+
+async function findNode(p, role, name) {
+  return waitFor(`no ${role} "${name}" in the accessibility tree`,
+    async () => (await tree(p)).find((node) => node.role === role && node.name === name), 10);
+}
+
+// A screen reader's actions on a node: its focus, its default action, and
+// setting a text field's value, as the browser carries them out.
+async function onNode(p, node, action) {
+  const cdp = p.b.cdp;
+  const { object } = await cdp.send('DOM.resolveNode', { backendNodeId: node.domNode });
+  await cdp.send('Runtime.callFunctionOn', { objectId: object.objectId, functionDeclaration: action.toString() });
+  await sleep(150);
+}
+
+const focusNode = (p, node) => onNode(p, node, function () { this.focus(); });
+const pressNode = (p, node) => onNode(p, node, function () { this.click(); });
+async function setNodeText(p, node, text) {
+  await onNode(p, node, `function () {
+    this.value = ${JSON.stringify(text)};
+    this.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertReplacementText' }));
+  }`);
+}
+
+const rows = [
+  // input, its text, button, output, result
+  ['Summen: Eingabe', '123', 'Summen', 'Summen: Ausgabe', '7626'],
+  ['Fakultät: Eingabe', '20', 'Fakultät', 'Fakultät: Ausgabe', '2432902008176640000'],
+  ['Fibonacci: Eingabe', '10', 'Fibonacci', 'Fibonacci: Ausgabe', '89'],
+  ['Ampelereignis: Eingabe', 'gelb', 'Ampelereignis', 'Ampelereignis: Ausgabe', 'Kreuzung räumen'],
+];
+// The form's names of the controls the rows name.
+const control = {
+  'Summen: Eingabe': 'e_summe', 'Fakultät: Eingabe': 'e_fakult', 'Fibonacci: Eingabe': 'e_fibo',
+  'Ampelereignis: Eingabe': 'e_ampel', Summen: 'b_summen', Fakultät: 'b_fakultaet', Fibonacci: 'b_fibo',
+  Ampelereignis: 'b_ampel',
+};
+
+// --- The cases ---------------------------------------------------------------
+
+// On a tablet: each row by taps and the keyboard's inserted text, the
+// keyboard up while a field has the focus and down once a button has it;
+// a composition, a suggestion that replaces a word, delete backward; the
+// traffic-light field types words as they are; the dialog answered by taps.
+async function tablet(t, device) {
+  await withPage(t, { viewport: device.viewport }, async (p) => {
+    const pupil = new Pupil(p);
+    await pupil.emulate(device);
+    await p.load();
+    for (const [input, text, button, output, result] of rows) {
+      await pupil.tap(control[input]);
+      await pupil.expectFocus('INPUT', `a tap on "${input}"`);
+      // The field's text is selected: the first letter replaces it.
+      for (const letter of text)
+        await pupil.insert(letter);
+      await pupil.tap(control[button]);
+      await pupil.expectFocus('BUTTON', `a tap on "${button}"`);
+      await pupil.expectValue(output, result);
+    }
+
+    await pupil.tap('e_ampel');
+    const field = await pupil.mirrored('Ampelereignis: Eingabe');
+    for (const [name, value] of [['autocapitalize', 'off'], ['autocorrect', 'off'], ['autocomplete', 'off'],
+      ['spellcheck', 'false']]) {
+      if (field.attributes[name] !== value)
+        fail(`the traffic-light field's ${name} is ${field.attributes[name]}, expected ${value}`);
+    }
+    // A long press on "u" offers "ü".
+    await pupil.insert('gr');
+    await pupil.compose(['u', 'ü'], 'ü');
+    await pupil.insert('n');
+    await pupil.expectValue('Ampelereignis: Eingabe', 'grün');
+    await pupil.tap('b_ampel');
+    await pupil.expectValue('Ampelereignis: Ausgabe', 'Freie Fahrt');
+    // Composing a word letter by letter, then the keyboard's suggestion
+    // for it.
+    await pupil.tap('e_ampel');
+    await pupil.compose(['r', 'ro', 'rott'], 'rott');
+    await pupil.replace(0, 4, 'rot');
+    await pupil.expectValue('Ampelereignis: Eingabe', 'rot');
+    await pupil.tap('b_ampel');
+    await pupil.expectValue('Ampelereignis: Ausgabe', 'Halt');
+
+    await pupil.tap('e_fakult');
+    await pupil.insert('120');
+    await pupil.deleteBackward();
+    await pupil.expectValue('Fakultät: Eingabe', '12');
+    await pupil.tap('b_fakultaet');
+    await pupil.expectValue('Fakultät: Ausgabe', '479001600');
+    await p.screenshot(t.name);
+
+    // A text that is no number: the dialog, answered by taps on its
+    // buttons where the page has them, OK and then Cancel.
+    await pupil.tap('e_fibo');
+    await pupil.insert('x');
+    await pupil.tap('b_fibo');
+    await p.expectDialog();
+    await pupil.tapAt(await waitFor('no OK in the page', () => pupil.mirrored('OK'), 5));
+    await p.expectRunning();
+    await pupil.tap('b_fibo');
+    await p.expectDialog();
+    await pupil.tapAt(await waitFor('no Cancel in the page', () => pupil.mirrored('Cancel'), 5));
+    await p.expectEnded();
+  });
+}
+
+const cases = {
+  'tablet-ipad': (t) => tablet({ ...t, name: 'tablet-ipad' }, devices.ipad),
+  'tablet-android': (t) => tablet({ ...t, name: 'tablet-android' }, devices.android),
+  'tablet-chromebook': (t) => tablet({ ...t, name: 'tablet-chromebook' }, devices.chromebook),
+
+  // At a desktop's keyboard, an input method's composition (a dead key, the
+  // compose key, a Mac's long press) types its letter; copy and paste go on
+  // as before, and a copy says nothing on the console.
+  async composition(t) {
+    await withPage(t, {}, async (p) => {
+      await p.load();
+      const pupil = new Pupil(p);
+      await p.click('e_ampel');
+      await p.key('Control+a');
+      await p.type('gr');
+      await pupil.compose(['¨', 'ü'], 'ü');
+      await p.type('n');
+      await p.expectField('e_ampel', 'grün');
+      await p.click('b_ampel');
+      await p.expectField('e_ampel_aus', 'Freie Fahrt');
+      await p.paste('e_fibo', '12');
+      await p.click('b_fibo');
+      await p.expectField('e_fibo_aus', '233');
+      const noisy = p.b.consoleLines().filter((line) => /succe+ded/.test(line));
+      if (noisy.length)
+        fail(`the console says of copies: ${noisy.join(' | ')}`);
+    });
+  },
+
+  // Through the accessibility tree alone, as a screen reader: the window's
+  // title, every field's name and role, none read-only, the hint as
+  // a description, the buttons by caption; Tab moves the focus, which the
+  // tree follows; a row used by focusing, setting the text, pressing the
+  // button and reading the output, whose change is announced; the error
+  // dialog as an alert dialog with its text and buttons.
+  async 'screen-reader'(t) {
+    await withPage(t, {}, async (p) => {
+      await p.load();
+      await findNode(p, 'region', 'Zorbelinge');
+      for (const [input, , button, output] of rows) {
+        const field = await findNode(p, 'textbox', input);
+        const result = await findNode(p, 'textbox', output);
+        // Editable, both, as on the desktop.
+        if (field.readonly || result.readonly)
+          fail(`"${input}" read-only: ${field.readonly}, "${output}" read-only: ${result.readonly}`);
+        await findNode(p, 'button', button);
+      }
+      await findNode(p, 'button', 'Close');
+      const hint = await findNode(p, 'textbox', 'Fakultät: Eingabe');
+      if (hint.description !== '(max. bis 20!)')
+        fail(`"Fakultät: Eingabe" is described as '${hint.description}'`);
+      if (!(await findNode(p, 'textbox', 'Summen: Eingabe')).focused)
+        fail('the tree does not have the focus in "Summen: Eingabe" at the start');
+      await p.key('Tab');
+      await waitFor('Tab did not move the tree\'s focus to "Fakultät: Eingabe"',
+        async () => (await findNode(p, 'textbox', 'Fakultät: Eingabe')).focused, 5);
+
+      for (const [input, text, button, output, result] of rows) {
+        await focusNode(p, await findNode(p, 'textbox', input));
+        await setNodeText(p, await findNode(p, 'textbox', input), text);
+        await pressNode(p, await findNode(p, 'button', button));
+        await waitFor(`"${output}" does not read '${result}'`,
+          async () => (await findNode(p, 'textbox', output)).value === result, 5);
+        const said = await findNode(p, 'status', '').catch(() => undefined);
+        const live = await p.b.evaluate(() =>
+          document.querySelector('.zorbelinge-mirror [aria-live]').textContent);
+        if (live !== `${output}: ${result}` || !said)
+          fail(`the change of "${output}" is announced as '${live}'`);
+      }
+
+      await setNodeText(p, await findNode(p, 'textbox', 'Summen: Eingabe'), 'x');
+      await pressNode(p, await findNode(p, 'button', 'Summen'));
+      const dialog = await findNode(p, 'alertdialog', 'zorbelinge');
+      if (!dialog.description.includes('"x" is an invalid integer') || !dialog.modal)
+        fail(`the dialog is described as '${dialog.description}', modal: ${dialog.modal}`);
+      const ok = await findNode(p, 'button', 'OK');
+      await findNode(p, 'button', 'Cancel');
+      if (!ok.focused)
+        fail('the tree does not have the focus on the dialog\'s OK');
+      if ((await tree(p)).some((node) => node.name === 'Summen: Eingabe'))
+        fail('beside the dialog, the window is still in the tree');
+      await pressNode(p, ok);
+      await p.expectRunning();
+      await findNode(p, 'textbox', 'Summen: Eingabe');
+      if ((await tree(p)).some((node) => node.role === 'alertdialog'))
+        fail('after OK, the dialog is still in the tree');
+    });
+  },
+};
+
+if (require.main === module)
+  run(cases, ['chromium']);
