@@ -343,7 +343,7 @@ async function withPage(t, options, body) {
     // machines the tests run on may have no way out for.
     args: ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-sandbox',
       '--disable-gpu-sandbox', '--no-first-run', '--disable-background-networking', '--disable-component-update',
-      '--disable-sync', '--disable-quic', '--disable-features=Translate,MediaRouter'],
+      '--disable-sync', '--disable-quic', '--disable-features=Translate,MediaRouter', ...(options.args || [])],
     defaultViewport: options.viewport || { width: 1280, height: 1024 },
   });
   try {
@@ -549,7 +549,12 @@ async function main() {
   await cases[name]({ site, outdir });
 }
 
-main().then(() => process.exit(0), (error) => {
-  console.error(error instanceof Failure ? `FAIL: ${error.message}` : error);
-  process.exit(1);
-});
+// For the page's own tests (page_test.js).
+module.exports = { Failure, fail, sleep, waitFor, withPage, expectWindowPlace, client, place };
+
+if (require.main === module) {
+  main().then(() => process.exit(0), (error) => {
+    console.error(error instanceof Failure ? `FAIL: ${error.message}` : error);
+    process.exit(1);
+  });
+}
