@@ -168,11 +168,13 @@ const cases = {
     });
   },
 
-  // On a phone's 320 x 568 viewport, upright and turned, the whole window
-  // can be scrolled to, and used: the input column on the left, the
-  // results on the right, the buttons at the bottom.
+  // On a 320 x 568 viewport (a phone's; a browser window that narrow or
+  // zoomed in that far), upright and turned, the whole window can be
+  // scrolled to, and used: the input column on the left, the results on
+  // the right, the buttons at the bottom. (A phone's browser may instead
+  // zoom the page out to the window's width; that leaves less to scroll.)
   async 'narrow-viewport'(t) {
-    const upright = { width: 320, height: 568, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
+    const upright = { width: 320, height: 568, deviceScaleFactor: 2, hasTouch: true };
     await withPage(t, { viewport: upright }, async (page) => {
       const p = scrolling(page);
       await p.load();
