@@ -37,6 +37,8 @@ windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix qt6-base-dev qt6-
 # by scripts/web) and Python for reading the form.
 web_packages=(cmake ninja-build emscripten nodejs qt6-base-dev qt6-base-dev-tools dpkg-dev fonts-liberation2 zip
   chromium firefox-esr webkit2gtk-driver xvfb xclip python3)
+# The web app's icons are drawn from the icon's SVG as the site is made.
+web_packages+=(librsvg2-bin)
 
 # ...and to make the Debian package (scripts/package): dpkg-shlibdeps and the
 # file utility, with which CPack finds the libraries the program needs, and

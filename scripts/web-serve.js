@@ -2,8 +2,11 @@
 // Serves a folder (the program's web site, build/web/site) on this machine
 // only, as a school's web server should: each file with its type, .wasm as
 // application/wasm (without which browsers will not compile it while it
-// loads), and the gzip copy of a file, where the folder has one, to a
-// browser that takes gzip. Node's own modules only.
+// loads); the gzip copy of a file, where the folder has one, to a browser
+// that takes gzip; and what browsers may keep: the files in versioned/ for
+// good (their names change with their contents), everything else only
+// after asking whether it has changed (index.html, the service worker, the
+// manifest, the icons). Node's own modules only.
 //
 //   node scripts/web-serve.js FOLDER [PORT]
 //
@@ -12,6 +15,7 @@
 // benchmarks (require(...).serve).
 'use strict';
 
+const crypto = require('crypto');
 const fs = require('fs');
 const http = require('http');
 const path = require('path');
@@ -24,7 +28,19 @@ const types = {
   '.svg': 'image/svg+xml',
   '.png': 'image/png',
   '.txt': 'text/plain; charset=utf-8',
+  '.webmanifest': 'application/manifest+json',
 };
+
+// A file's entity tag: a hash of its contents, so that a file replaced by
+// another of the same size and time (a new version, unpacked with the
+// release's time) is told apart. Kept while the file stays the same.
+const tags = new Map();
+function tagOf(file, stat) {
+  const key = `${file} ${stat.dev} ${stat.ino} ${stat.size} ${stat.mtimeMs}`;
+  if (!tags.has(key))
+    tags.set(key, crypto.createHash('sha256').update(fs.readFileSync(file)).digest('base64url').slice(0, 22));
+  return tags.get(key);
+}
 
 function takesGzip(request) {
   for (const part of (request.headers['accept-encoding'] || '').split(',')) {
@@ -65,11 +81,12 @@ function handle(root, request, response) {
     response.writeHead(404, { 'Content-Type': 'text/plain; charset=utf-8' }).end('Not found\n');
     return;
   }
+  const versioned = path.relative(root, file).split(path.sep)[0] === 'versioned';
   const headers = {
     'Content-Type': types[path.extname(file)],
-    // A new build is seen at the next load; what has not changed is not
+    // A new version is seen at the next load; what has not changed is not
     // sent again.
-    'Cache-Control': 'no-cache',
+    'Cache-Control': versioned ? 'public, max-age=31536000, immutable' : 'no-cache',
     'Vary': 'Accept-Encoding',
     'X-Content-Type-Options': 'nosniff',
   };
@@ -80,8 +97,7 @@ function handle(root, request, response) {
     stat = gzipped;
     headers['Content-Encoding'] = 'gzip';
   }
-  const tag = '"' + stat.size.toString(16) + '-' + Math.floor(stat.mtimeMs).toString(16)
-    + (headers['Content-Encoding'] ? '-gz' : '') + '"';
+  const tag = '"' + tagOf(body, stat) + '"';
   headers['ETag'] = tag;
   if (request.headers['if-none-match'] === tag) {
     response.writeHead(304, headers).end();
@@ -96,10 +112,21 @@ function handle(root, request, response) {
 }
 
 // Serves `folder` on 127.0.0.1 at `port` (0: a free one); resolves to the
-// server, whose address() names the port.
+// server, whose address() names the port, and whose bytesSent() says how
+// many bytes it has sent, headers and all.
 function serve(folder, port = 0) {
   const root = path.resolve(folder);
   const server = http.createServer((request, response) => handle(root, request, response));
+  let sent = 0;
+  const open = new Set();
+  server.on('connection', (socket) => {
+    open.add(socket);
+    socket.on('close', () => {
+      sent += socket.bytesWritten;
+      open.delete(socket);
+    });
+  });
+  server.bytesSent = () => [...open].reduce((sum, socket) => sum + socket.bytesWritten, sent);
   return new Promise((resolve, reject) => {
     server.once('error', reject);
     server.listen(port, '127.0.0.1', () => resolve(server));

@@ -1,18 +1,23 @@
 #!/usr/bin/env node
-// Loads web pages of programs in headless Chromium, as a pupil's first
-// visit does (nothing cached), each page in turn, and measures for each:
+// Loads web pages of programs in headless Chromium, each page in turn, as
+// a pupil does: a first visit with nothing kept (a browser profile of its
+// own), then, in a new tab of the same profile, a second visit. For each it
+// measures:
 //
-//   - the bytes transferred: what the server sent for the page, its script,
-//     style sheet, the program's .js and .wasm, compressed as the server
-//     sends them to a browser that takes gzip (scripts/web-serve.js);
+//   - the bytes transferred: what the server sent (scripts/web-serve.js,
+//     compressed as it sends to a browser that takes gzip), headers and
+//     all, from the start of the visit until the server falls quiet: on the
+//     first visit the page, the program, the icons and what the service
+//     worker keeps; on the second what the browser asks again;
 //   - the time from the start of the navigation to the program's window
 //     painted: the first picture the program draws into the page (its first
 //     WebGL draw call, taken from the page itself).
 //
 //   measure.js RUNS OUT NAME=SITE [NAME=SITE...]
 //
-// Prints one line per page: the median, least and most of RUNS loads; and
-// writes every figure to OUT (JSON). Nothing here passes or fails.
+// Prints one line per page and visit: the median, least and most of RUNS
+// loads; and writes every figure to OUT (JSON). Nothing here passes or
+// fails.
 'use strict';
 
 const fs = require('fs');
@@ -21,6 +26,8 @@ const path = require('path');
 
 const { serve } = require(path.join(__dirname, '..', '..', 'scripts', 'web-serve.js'));
 const puppeteer = require('puppeteer-core');
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Before the page's own scripts: the time of the first draw call into a
 // WebGL context, which is the program's first picture.
@@ -40,22 +47,46 @@ function recordFirstPicture() {
   }
 }
 
-async function load(browser, address) {
-  const context = await browser.createBrowserContext();
+// Waits until the server has sent nothing for `quiet` ms.
+async function serverQuiet(server, quiet = 500) {
+  let last = server.bytesSent();
+  let since = Date.now();
+  while (Date.now() - since < quiet) {
+    await sleep(50);
+    const now = server.bytesSent();
+    if (now !== last) {
+      last = now;
+      since = Date.now();
+    }
+  }
+}
+
+// One visit in a new tab of `context`: the bytes the server sent for it and
+// the time to the painted window.
+async function visit(context, site, first) {
+  const page = await context.newPage();
   try {
-    const page = await context.newPage();
-    const cdp = await page.createCDPSession();
-    await cdp.send('Network.enable');
-    await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
-    let bytes = 0;
-    cdp.on('Network.loadingFinished', (event) => { bytes += event.encodedDataLength; });
     await page.evaluateOnNewDocument(recordFirstPicture);
-    await page.goto(address, { waitUntil: 'load' });
+    const before = site.server.bytesSent();
+    await page.goto(site.address, { waitUntil: 'load' });
     await page.waitForFunction(() => window.firstPicture !== undefined, { timeout: 60000, polling: 20 });
     const painted = await page.evaluate(() => window.firstPicture);
-    // Whatever is still on its way belongs to the load too.
-    await page.waitForNetworkIdle({ idleTime: 300 });
-    return { bytes, painted };
+    // The first visit is over when the service worker has kept the site.
+    if (first)
+      await page.evaluate(() => navigator.serviceWorker && navigator.serviceWorker.ready);
+    await serverQuiet(site.server);
+    return { bytes: site.server.bytesSent() - before, painted };
+  } finally {
+    await page.close();
+  }
+}
+
+async function load(browser, site) {
+  const context = await browser.createBrowserContext();
+  try {
+    const first = await visit(context, site, true);
+    const second = await visit(context, site, false);
+    return { first, second };
   } finally {
     await context.close();
   }
@@ -65,6 +96,10 @@ function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
   const middle = sorted.length >> 1;
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+}
+
+function summary(values) {
+  return { median: median(values), least: Math.min(...values), most: Math.max(...values) };
 }
 
 async function main() {
@@ -79,6 +114,8 @@ async function main() {
   });
   for (const site of sites) {
     site.server = await serve(site.site);
+    // The machine's own address is a secure context, as a school's https
+    // address is: the page has its service worker there.
     site.address = `http://127.0.0.1:${site.server.address().port}/`;
   }
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zorbelinge-bench-'));
@@ -94,10 +131,10 @@ async function main() {
   try {
     // One load of each first, not counted: Chromium's own start-up.
     for (const site of sites)
-      await load(browser, site.address);
+      await load(browser, site);
     for (let run = 0; run < Number(runs); ++run) {
       for (const site of sites)
-        site.loads.push(await load(browser, site.address));
+        site.loads.push(await load(browser, site));
     }
   } finally {
     await browser.close();
@@ -106,20 +143,28 @@ async function main() {
     fs.rmSync(profile, { recursive: true, force: true });
   }
   const results = sites.map(({ name, loads }) => {
-    const bytes = loads.map((l) => l.bytes);
-    const painted = loads.map((l) => l.painted);
-    return {
-      name, runs: loads.length,
-      bytes: { median: median(bytes), least: Math.min(...bytes), most: Math.max(...bytes) },
-      painted: { median: median(painted), least: Math.min(...painted), most: Math.max(...painted) },
-      loads,
-    };
+    const result = { name, runs: loads.length, loads };
+    for (const which of ['first', 'second']) {
+      result[which] = {
+        bytes: summary(loads.map((l) => l[which].bytes)),
+        painted: summary(loads.map((l) => l[which].painted)),
+      };
+    }
+    result.secondToFirst = summary(loads.map((l) => l.second.painted / l.first.painted));
+    return result;
   });
   fs.writeFileSync(out, JSON.stringify(results, null, 2) + '\n');
+  const bytes = (b) => (b >= 1e5 ? `${(b / 1e6).toFixed(2)} MB` : `${(b / 1e3).toFixed(1)} KB`);
   for (const r of results) {
-    console.log(`${r.name}: ${(r.bytes.median / 1e6).toFixed(2)} MB transferred; window painted after `
-      + `${Math.round(r.painted.median)} ms (${Math.round(r.painted.least)}–${Math.round(r.painted.most)}), `
-      + `median of ${r.runs}`);
+    for (const which of ['first', 'second']) {
+      const { bytes: b, painted: p } = r[which];
+      console.log(`${r.name}, ${which} visit: ${bytes(b.median)} transferred (${bytes(b.least)}–${bytes(b.most)}); `
+        + `window painted after ${Math.round(p.median)} ms (${Math.round(p.least)}–${Math.round(p.most)}), `
+        + `median of ${r.runs}`);
+    }
+    const ratio = r.secondToFirst;
+    console.log(`${r.name}: second visit's time to the first's ${ratio.median.toFixed(2)}x `
+      + `(${ratio.least.toFixed(2)}–${ratio.most.toFixed(2)})`);
   }
 }
 

@@ -1,91 +1,43 @@
 // Starts the program in the page, and is the page's part of what the
-// program does: the arguments from the page's address, the debug log kept
-// in the page, and the page's word when the program has ended.
-//
-//   index.html?debug-log=NAME   the program writes its debug log to the file
-//                               NAME, kept in the page; "Save" saves it.
-//
-// Without it, the log's entries go to standard output, which is the
-// browser's console here, as standard error is.
+// program does: the arguments from the page's address (the debug log,
+// debug-log.js), the page's word when the program has ended or cannot
+// start, and the service worker that keeps the site for a start without the
+// network (sw.js).
 'use strict';
 
 (function () {
-  // The program's name, which names its .js and .wasm.
-  const name = document.currentScript.dataset.program;
+  // The program's .js and .wasm, by the names of their version.
+  const programScript = document.currentScript.dataset.program;
+  const programWasm = new URL(document.currentScript.dataset.programWasm, document.baseURI).href;
   const screen = document.getElementById('screen');
   const status = document.getElementById('status');
   const ended = document.getElementById('ended');
 
-  // The program's arguments, as the desktop's command line would give them.
-  const address = new URLSearchParams(location.search);
-  const logName = address.get('debug-log');
-  const programArguments = logName ? ['--debug-log=' + logName] : [];
-  // The program makes a relative name absolute from its working folder,
-  // which is the root of its file system.
-  const logPath = logName && (logName.startsWith('/') ? logName : '/' + logName);
-  // The log outlives the program in the page and a reload of the page (Start
-  // again), for as long as the browser keeps this tab's session storage: until
-  // the tab is closed.
-  const keptLog = 'zorbelinge.debug-log:' + logPath;
-
   let program = null;
   let lastError = '';
+  const log = new zorbelinge.DebugLog(location.search, () => program && program.FS);
 
   function show(element, shown) {
     element.hidden = !shown;
   }
 
-  function logBytes() {
-    try {
-      if (program && program.FS.analyzePath(logPath).exists)
-        return program.FS.readFile(logPath);
-    } catch (e) {
-      console.warn('The debug log cannot be read:', e);
-    }
-    return null;
+  // Qt paints the window through WebGL. Where a browser has none (switched
+  // off by a policy or by the user, a graphics chip it does not trust, some
+  // virtual machines and remote desktops), Qt would fail again at every
+  // frame, and the page would stay an empty box.
+  function hasWebGL() {
+    const gl = document.createElement('canvas').getContext('webgl');
+    if (!gl)
+      return false;
+    const lose = gl.getExtension('WEBGL_lose_context');
+    if (lose)
+      lose.loseContext();
+    return true;
   }
 
-  function keepLog() {
-    const bytes = logBytes();
-    if (!bytes)
-      return;
-    let text = '';
-    for (let i = 0; i < bytes.length; i += 0x8000)
-      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-    try {
-      sessionStorage.setItem(keptLog, btoa(text));
-    } catch (e) {
-      // Over what the browser keeps for a page: the log stays in the page
-      // until it is reloaded.
-      console.warn('The debug log is too large to keep across a reload:', e);
-    }
-  }
-
-  // Before the program starts: the log's folder, which a page's file system
-  // has not, and what the page kept of the log.
-  function prepareLog(module) {
-    const folder = logPath.substring(0, logPath.lastIndexOf('/'));
-    if (folder)
-      module.FS.mkdirTree(folder);
-    const kept = sessionStorage.getItem(keptLog);
-    if (kept === null)
-      return;
-    const text = atob(kept);
-    const bytes = new Uint8Array(text.length);
-    for (let i = 0; i < text.length; ++i)
-      bytes[i] = text.charCodeAt(i);
-    module.FS.writeFile(logPath, bytes);
-  }
-
-  function saveLog() {
-    const bytes = logBytes() || new Uint8Array(0);
-    const link = document.createElement('a');
-    link.href = URL.createObjectURL(new Blob([bytes], { type: 'text/plain' }));
-    link.download = logPath.substring(logPath.lastIndexOf('/') + 1) || 'zorbelinge.log';
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+  function cannotStart(text) {
+    status.textContent = text;
+    status.setAttribute('role', 'alert');
   }
 
   // The program has ended (exit code `code`), or could not go on (`why`):
@@ -93,7 +45,7 @@
   function programEnded(code, why) {
     if (!ended.hidden)
       return;
-    keepLog();
+    log.keep();
     screen.replaceChildren();
     show(screen, false);
     const text = document.getElementById('ended-text');
@@ -110,20 +62,17 @@
   }
 
   function start() {
-    if (typeof WebAssembly !== 'object') {
-      status.textContent = 'Zorbelinge needs a browser that runs WebAssembly.';
-      return;
-    }
     // Emscripten makes this object the program's module.
     program = {
       qtContainerElements: [screen],
-      arguments: programArguments,
+      arguments: log.arguments(),
+      locateFile: (file) => file.endsWith('.wasm') ? programWasm : file,
       print: (line) => console.log(line),
       printErr: (line) => {
         lastError = line;
         console.error(line);
       },
-      preRun: [(module) => { if (logPath) prepareLog(module); }],
+      preRun: [(module) => log.prepare(module.FS)],
       // main() has handed the page back: the window is up.
       postRun: [() => {
         status.remove();
@@ -137,6 +86,43 @@
     createQtAppInstance(program).catch((error) => programEnded(undefined, error));
   }
 
+  function load() {
+    if (typeof WebAssembly !== 'object') {
+      cannotStart('Zorbelinge needs a browser that runs WebAssembly.');
+      return;
+    }
+    if (!hasWebGL()) {
+      cannotStart('Zorbelinge needs WebGL, which this browser does not offer here: it is switched off, '
+        + 'or the browser does not trust this computer\'s graphics (as in some virtual machines and remote '
+        + 'desktops). Open the page in another browser, or turn on hardware acceleration in this browser\'s '
+        + 'settings (Chrome and Edge: Settings, System, "Use graphics acceleration when available"; '
+        + 'Firefox: Settings, General, Performance), then reload the page.');
+      return;
+    }
+    const script = document.createElement('script');
+    script.src = programScript;
+    script.onload = start;
+    script.onerror = () => {
+      cannotStart('Zorbelinge could not be loaded. Reload the page to try again.');
+    };
+    document.body.appendChild(script);
+  }
+
+  // Kept for the next start, also without the network, once the page has
+  // loaded (not to slow its first start). Browsers have service workers
+  // only on https addresses and the machine's own.
+  function keepForOffline() {
+    if (!('serviceWorker' in navigator))
+      return;
+    addEventListener('load', () => {
+      // The worker's file is always asked of the server, whatever its
+      // headers, so that a new version is found at once.
+      navigator.serviceWorker.register('sw.js', { updateViaCache: 'none' }).catch((error) => {
+        console.warn('Zorbelinge is not kept for use without the network:', error);
+      });
+    });
+  }
+
   // Emscripten stops the program where it ends by throwing its exit status
   // up to whatever of the browser's handed it the event it was handling:
   // the end, not an error.
@@ -145,18 +131,7 @@
       event.preventDefault();
   });
   document.getElementById('restart').addEventListener('click', () => location.reload());
-  if (logPath) {
-    document.getElementById('log-name').textContent = logName;
-    document.getElementById('save-log').addEventListener('click', saveLog);
-    show(document.getElementById('log'), true);
-    addEventListener('pagehide', keepLog);
-  }
-
-  const script = document.createElement('script');
-  script.src = name + '.js';
-  script.onload = start;
-  script.onerror = () => {
-    status.textContent = 'Zorbelinge could not be loaded. Reload the page to try again.';
-  };
-  document.body.appendChild(script);
+  log.show();
+  keepForOffline();
+  load();
 })();

@@ -120,7 +120,7 @@ class Chromium {
     return undefined;
   }
 
-  async start(address, viewport) {
+  async start(address, viewport, args = []) {
     const puppeteer = require('puppeteer-core');
     this.cannot = {};
     this.lines = [];
@@ -135,7 +135,7 @@ class Chromium {
       // machines the tests run on may have no way out for.
       args: ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-sandbox',
         '--disable-gpu-sandbox', '--no-first-run', '--disable-background-networking', '--disable-component-update',
-        '--disable-sync', '--disable-quic', '--disable-features=Translate,MediaRouter'],
+        '--disable-sync', '--disable-quic', '--disable-features=Translate,MediaRouter', ...args],
       defaultViewport: viewport,
     });
     await this.browser.defaultBrowserContext().overridePermissions(address.slice(0, -1),
@@ -706,15 +706,19 @@ function notChecked(t, reason) {
 }
 
 // Serves the site, starts the engine's browser with a viewport of
-// `options.viewport` and runs `body` with the page.
+// `options.viewport` (Chromium with `options.args` besides its own) and runs
+// `body` with the page.
 async function withPage(t, options, body) {
   const { serve } = require(path.join(root, 'scripts', 'web-serve.js'));
   const server = await serve(t.site);
   const address = `http://127.0.0.1:${server.address().port}/`;
   const browser = new engines[t.engine]();
   try {
-    await browser.start(address, options.viewport || { width: 1280, height: 1024 });
-    await body(new Page(t, browser, address));
+    await browser.start(address, options.viewport || { width: 1280, height: 1024 }, options.args);
+    const page = new Page(t, browser, address);
+    // For a case that takes the server away.
+    page.server = server;
+    await body(page);
   } finally {
     await browser.close();
     server.close();
@@ -930,7 +934,7 @@ function run(cases, names = Object.keys(engines)) {
   });
 }
 
-module.exports = { fail, sleep, waitFor, withPage, place, client, run };
+module.exports = { Failure, fail, sleep, waitFor, withPage, expectWindowPlace, place, client, run };
 
 if (require.main === module)
   run(cases);
