@@ -113,7 +113,34 @@ function decodePng(buffer) {
 // that engine's run, with that reason. A driver whose class has `display`
 // shows its browser on the X server in DISPLAY.
 
-class Chromium {
+// What the two browsers puppeteer-core drives share: the page in `page`.
+class Puppeteer {
+  async goto(url) {
+    await this.page.goto(url, { waitUntil: 'load' });
+  }
+
+  async evaluate(fn, ...args) {
+    return this.page.evaluate(fn, ...args);
+  }
+
+  async png() {
+    return Buffer.from(await this.page.screenshot({ type: 'png' }));
+  }
+
+  async click(x, y) {
+    await this.page.mouse.click(x, y, { delay: 40 });
+  }
+
+  async press(key, modifiers = []) {
+    for (const modifier of modifiers)
+      await this.page.keyboard.down(modifier);
+    await this.page.keyboard.press(key);
+    for (const modifier of [...modifiers].reverse())
+      await this.page.keyboard.up(modifier);
+  }
+}
+
+class Chromium extends Puppeteer {
   static available() {
     if (!fs.existsSync(chromium))
       return `${chromium} is not installed`;
@@ -147,30 +174,6 @@ class Chromium {
     await this.cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: this.downloads });
   }
 
-  async goto(url) {
-    await this.page.goto(url, { waitUntil: 'load' });
-  }
-
-  async evaluate(fn, ...args) {
-    return this.page.evaluate(fn, ...args);
-  }
-
-  async png() {
-    return Buffer.from(await this.page.screenshot({ type: 'png' }));
-  }
-
-  async click(x, y) {
-    await this.page.mouse.click(x, y, { delay: 40 });
-  }
-
-  async press(key, modifiers = []) {
-    for (const modifier of modifiers)
-      await this.page.keyboard.down(modifier);
-    await this.page.keyboard.press(key);
-    for (const modifier of [...modifiers].reverse())
-      await this.page.keyboard.up(modifier);
-  }
-
   // A key with its text, also for the umlauts, which a US layout (which
   // puppeteer's key names follow) has no key for.
   async letter(text) {
@@ -202,8 +205,8 @@ class Chromium {
 }
 
 // The clipboard of the X server a browser is shown in, as another program
-// on the same desktop reads and fills it (xclip).
-class XClipboard {
+// on the same desktop reads and fills it (xclip): given to a driver's class.
+const XClipboard = (Driver) => class extends Driver {
   async clipboard() {
     try {
       return execFileSync('xclip', ['-o', '-selection', 'clipboard'],
@@ -227,12 +230,12 @@ class XClipboard {
       this.holder.kill();
     this.holder = undefined;
   }
-}
+};
 
 // Firefox ESR through puppeteer-core over WebDriver BiDi. Shown on the X
 // server in DISPLAY (on-xvfb.sh gives it one): headless, Firefox has no
 // WebGL here; shown, it draws WebGL in software.
-class Firefox extends XClipboard {
+class Firefox extends XClipboard(Puppeteer) {
   static display = true;
 
   static available() {
@@ -269,30 +272,6 @@ class Firefox extends XClipboard {
     this.page.on('pageerror', (error) => this.lines.push(`page error: ${error.message}`));
   }
 
-  async goto(url) {
-    await this.page.goto(url, { waitUntil: 'load' });
-  }
-
-  async evaluate(fn, ...args) {
-    return this.page.evaluate(fn, ...args);
-  }
-
-  async png() {
-    return Buffer.from(await this.page.screenshot({ type: 'png' }));
-  }
-
-  async click(x, y) {
-    await this.page.mouse.click(x, y, { delay: 40 });
-  }
-
-  async press(key, modifiers = []) {
-    for (const modifier of modifiers)
-      await this.page.keyboard.down(modifier);
-    await this.page.keyboard.press(key);
-    for (const modifier of [...modifiers].reverse())
-      await this.page.keyboard.up(modifier);
-  }
-
   // WebDriver's key actions take any letter as a key with that text.
   async letter(text) {
     await this.page.keyboard.press(text);
@@ -312,7 +291,7 @@ class Firefox extends XClipboard {
 
 // WebKitGTK's MiniBrowser through its WebDriver (WebKitWebDriver), plain W3C
 // WebDriver over HTTP. Shown on the X server in DISPLAY, as Firefox.
-class WebKit extends XClipboard {
+class WebKit extends XClipboard(Object) {
   static display = true;
   static cannotScale = 'another device pixel ratio (WebKitWebDriver cannot set one)';
 
