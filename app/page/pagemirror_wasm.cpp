@@ -95,8 +95,8 @@ QAccessibleInterface *Control(unsigned id)
 void Focus(unsigned id)
 {
     Guarded([id] {
-        if (QAccessibleInterface *control = Control(id); control && control->actionInterface()
-            && !control->state().focused)
+        if (QAccessibleInterface *control = Control(id);
+            control && control->actionInterface() && !control->state().focused)
             control->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
     });
 }
@@ -104,8 +104,8 @@ void Focus(unsigned id)
 void Press(unsigned id)
 {
     Guarded([id] {
-        if (QAccessibleInterface *control = Control(id); control && control->actionInterface()
-            && !control->state().disabled)
+        if (QAccessibleInterface *control = Control(id);
+            control && control->actionInterface() && !control->state().disabled)
             control->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     });
 }

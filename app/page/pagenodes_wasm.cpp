@@ -75,8 +75,7 @@ public:
                                                    : QPoint()),
           focus_(QAccessible::queryAccessibleInterface(QGuiApplication::focusObject())),
           modal_(QAccessible::queryAccessibleInterface(QApplication::activeModalWidget()))
-    {
-    }
+    { }
 
     void Add(QAccessibleInterface *node, QAccessible::Id parent)
     {
