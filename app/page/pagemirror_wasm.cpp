@@ -2,7 +2,9 @@
 
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QScopedValueRollback>
 #include <QString>
 #include <QtGlobal>
@@ -83,6 +85,31 @@ void Update(QAccessibleEvent *event)
         }
     });
 }
+
+// The toolkit says nothing of a line edit's selection, which the release of
+// a click or tap into it selects whole, and which Shift with an arrow key
+// changes: the page hears of it once the mouse, finger or key is done, before
+// an on-screen keyboard's next letter, which replaces what is selected.
+class InputWatch final : public GuardedEventFilter
+{
+public:
+    using GuardedEventFilter::GuardedEventFilter;
+
+protected:
+    bool Filter(QObject &, QEvent &event) override
+    {
+        switch (event.type()) {
+        case QEvent::MouseButtonRelease:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            QueueSync();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
 
 QAccessibleInterface *Control(unsigned id)
 {
@@ -174,6 +201,7 @@ void MirrorWindowsIntoPage()
 {
     previousHandler = qInstallMessageHandler(QuietCopies);
     QAccessible::installUpdateHandler(Update);
+    qApp->installEventFilter(new InputWatch(qApp));
     // Without a platform that says a screen reader is listening, the
     // toolkit sends no accessibility events at all.
     if (QPlatformIntegration *platform = QGuiApplicationPrivate::platformIntegration())

@@ -205,12 +205,15 @@ async function tablet(t, device) {
     const pupil = new Pupil(p);
     await pupil.emulate(device);
     await p.load();
-    for (const [input, text, button, output, result] of rows) {
+    // The first field has the focus from the start: here each field takes
+    // it anew, from the tap.
+    for (const [input, text, button, output, result] of [...rows.slice(1), rows[0]]) {
       await pupil.tap(control[input]);
       await pupil.expectFocus('INPUT', `a tap on "${input}"`);
       // The field's text is selected: the first letter replaces it.
       for (const letter of text)
         await pupil.insert(letter);
+      await pupil.expectValue(input, text);
       await pupil.tap(control[button]);
       await pupil.expectFocus('BUTTON', `a tap on "${button}"`);
       await pupil.expectValue(output, result);
