@@ -43,13 +43,14 @@ function skip(message) {
 }
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// Polls `check` until it returns something other than undefined or false, or
-// fails with `what` after `seconds`.
+// Polls `check` until it returns something other than undefined, null or
+// false, or fails with `what` after `seconds`. (WebDriver hands back a
+// script's undefined as null.)
 async function waitFor(what, check, seconds = 20) {
   const end = Date.now() + seconds * 1000;
   for (;;) {
     const value = await check();
-    if (value !== undefined && value !== false)
+    if (value !== undefined && value !== null && value !== false)
       return value;
     if (Date.now() > end)
       fail(`${what} (waited ${seconds} s)`);
