@@ -27,7 +27,15 @@ cache_build_once() {
   exec {lock}>>"$root/.lock"
   if ! flock -n "$lock"; then
     echo "Waiting for another build into $root to finish"
-    flock "$lock"
+    # ...or for PREFIX: the other build may be making it, and then go on to
+    # something else.
+    until flock -n "$lock"; do
+      if [ -f "$prefix/.complete" ]; then
+        exec {lock}>&-
+        return 0
+      fi
+      sleep 2
+    done
   fi
   if [ ! -f "$prefix/.complete" ]; then
     echo "Building $what into $prefix (once)"

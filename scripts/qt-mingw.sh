@@ -8,18 +8,41 @@
 
 source "$(dirname "${BASH_SOURCE[0]}")/qt-source.sh"
 
-# Prints the folder the cross-built Qt is installed in: one per Qt version
-# and compiler version, so that an upgrade of either builds a new one.
+# The build's own revision: raised whenever the patches or the options below
+# change, so that a Qt built before is not taken for this one.
+qt_mingw_revision=2
+
+# Prints the folder the cross-built Qt is installed in: one per Qt version,
+# compiler version and revision, so that a change of any builds a new one.
 qt_mingw_prefix() {
   local compiler
   compiler=$(x86_64-w64-mingw32-g++-posix -dumpfullversion)
-  echo "$(cache_root)/qt-$(qt_source_version)-mingw-w64-gcc-$compiler"
+  echo "$(cache_root)/qt-$(qt_source_version)-mingw-w64-gcc-$compiler-r$qt_mingw_revision"
 }
 
 # dpkg-source has applied Debian's own patches, its security fixes among
-# them. One more is needed for the set of features built here.
+# them. Two more: one for the set of features built here, one for long texts.
 qt_mingw_patch_source() {
   local src=$1
+  # A line edit measured its whole text again at every paint, to place the
+  # line: with a megabyte pasted, some 25 MB of layout made anew at each
+  # blink of the cursor, which Windows' heap (and Wine's) maps afresh and
+  # copies as it grows. The line as laid out has that height already.
+  patch -d "$src" -p1 --forward --batch --quiet <<'PATCH' || return 1
+--- a/src/widgets/widgets/qlineedit.cpp
++++ b/src/widgets/widgets/qlineedit.cpp
+@@ -1960,8 +1960,8 @@
+     int fmHeight = 0;
+     if (d->shouldShowPlaceholderText())
+         fmHeight = fm.boundingRect(d->placeholderText).height();
+-    else
+-        fmHeight = fm.boundingRect(d->control->text() + d->control->preeditAreaText()).height();
++    else // the height of the line as laid out, text and preedit
++        fmHeight = d->control->height() - 1;
+     fmHeight = qMax(fmHeight, fm.height());
+ 
+     Qt::Alignment va = QStyle::visualAlignment(d->control->layoutDirection(), QFlag(d->alignment));
+PATCH
   # Qt 6.4's windows platform plugin asks for the DirectWrite font database
   # whenever DirectWrite 3 is there, but QtGui compiles that database only
   # together with Direct2D, which is left out here.
