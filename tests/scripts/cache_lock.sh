@@ -6,6 +6,9 @@
 #  - two checks at once, as two checkouts or scripts/test beside
 #    scripts/windows make them: the second waits for the first, then finds
 #    the prefix complete; the stand-in ran once;
+#  - a check waiting for a build that makes its prefix and then another, as
+#    scripts/qt-cache builds Qt for Windows and then for the browser, goes
+#    on once its own prefix is complete;
 #  - a build that was killed, or that failed, leaves no .complete, and the
 #    next check builds afresh, into an empty prefix.
 #
@@ -13,6 +16,8 @@
 #   cache_lock.sh check SECONDS [fail]
 #                             one check, as scripts/windows makes it, whose
 #                             stand-in takes SECONDS (and then fails)
+#   cache_lock.sh check-two SECONDS SECONDS
+#                             that check, then one of a second prefix
 set -u
 
 here=$(dirname "$0")
@@ -33,6 +38,13 @@ if [ "${1:-}" = check ]; then
   source "$scripts/cache.sh"
   prefix=$(cache_root)/stand-in-1
   cache_build_once "$prefix" "the stand-in" stand_in "$prefix" "$2" "${3:-}"
+  exit
+fi
+if [ "${1:-}" = check-two ]; then
+  set -e
+  source "$scripts/cache.sh"
+  cache_build_once "$(cache_root)/stand-in-1" "the stand-in" stand_in "$(cache_root)/stand-in-1" "$2"
+  cache_build_once "$(cache_root)/stand-in-2" "the second stand-in" stand_in "$(cache_root)/stand-in-2" "$3"
   exit
 fi
 
@@ -73,6 +85,20 @@ wait "$second" || fail "the second check failed"
 grep -q '^Waiting for another build' "$work/second.log" || fail "the second check did not wait"
 [ "$(runs)" -eq 1 ] || fail "the stand-in ran $(runs) times"
 [ -f "$prefix/.complete" ] && [ -f "$prefix/whole" ] || fail "the prefix is not complete: $(ls -A "$prefix")"
+
+# Waiting for a build of two prefixes: done once the first is complete, while
+# the lock is still held for the second.
+rm -rf "$ZORBELINGE_CACHE"
+setsid bash "$0" check-two 2 60 >"$work/two.log" 2>&1 &
+two=$!
+until_started 1
+bash "$0" check 0 >"$work/beside-two.log" 2>&1 || fail "the check beside the build of two failed"
+grep -q '^Waiting for another build' "$work/beside-two.log" || fail "the check beside the build of two did not wait"
+kill -0 "$two" 2>/dev/null || fail "the check beside the build of two waited for its end"
+until_started 2
+[ "$(runs)" -eq 2 ] || fail "the stand-in ran $(runs) times, not once for each prefix"
+kill -KILL -- "-$two"
+wait "$two" 2>/dev/null
 
 # Killed half-way: the whole check, the build with it, as Ctrl+C ends it.
 rm -rf "$ZORBELINGE_CACHE"
