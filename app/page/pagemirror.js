@@ -21,7 +21,7 @@
 Module['zorbelingeMirror'] = (function () {
   'use strict';
 
-  const elements = new Map();
+  let elements = new Map();
   const shown = new Map();
   let root = null;
   let canvas = null;
@@ -205,7 +205,7 @@ Module['zorbelingeMirror'] = (function () {
       if (!(composing && document.activeElement === element) && element.value !== node.value)
         element.value = node.value;
     }
-    if (element.disabled !== undefined && element.tagName === 'BUTTON')
+    if (element.tagName === 'BUTTON')
       element.disabled = node.disabled;
   }
 
@@ -227,7 +227,6 @@ Module['zorbelingeMirror'] = (function () {
     if (!root && !mount())
       return;
     const byId = new Map();
-    const seen = new Set();
     const next = new Map();
     let modal = null;
     let focused = null;
@@ -237,7 +236,6 @@ Module['zorbelingeMirror'] = (function () {
       if (!element || element.dataset.role !== node.role)
         element = make(node);
       next.set(node.id, element);
-      seen.add(element);
       const parentNode = node.parent ? byId.get(node.parent) : null;
       const parent = parentNode ? next.get(node.parent) : root;
       // In tree order, after the siblings placed before it.
@@ -251,16 +249,14 @@ Module['zorbelingeMirror'] = (function () {
       if (node.focused)
         focused = node;
     }
-    for (const element of elements.values()) {
-      if (!seen.has(element))
+    elements.forEach((element, id) => {
+      if (next.get(id) !== element)
         element.remove();
-    }
+    });
     root.lastPlaced = null;
     for (const element of next.values())
       element.lastPlaced = null;
-    elements.clear();
-    // (No destructuring: emscripten's optimizer of this file reads none.)
-    next.forEach((element, id) => elements.set(id, element));
+    elements = next;
     // Beside a modal dialog, the windows take no input, in the page either.
     for (const element of root.children) {
       if (element.dataset.node)
