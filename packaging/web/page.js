@@ -61,12 +61,40 @@
     document.getElementById('restart').focus();
   }
 
-  function start() {
+  // The program's code, compiled while the rest of the page loads: the
+  // browser streams it from the server, or from the service worker's cache,
+  // into the compiler. `stop` ends the download where the program cannot
+  // start after all.
+  function compileProgram(stop) {
+    const get = () => fetch(programWasm, { credentials: 'same-origin', signal: stop });
+    if (typeof WebAssembly.compileStreaming !== 'function')
+      return get().then(bytesOf).then((bytes) => WebAssembly.compile(bytes));
+    return WebAssembly.compileStreaming(get()).catch((error) => {
+      if (stop.aborted)
+        throw error;
+      // A server that sends the file as another type than application/wasm
+      // (the browser then will not stream it) still serves a working page.
+      console.warn('Zorbelinge: compiling the program as a whole, not while it loads:', error);
+      return get().then(bytesOf).then((bytes) => WebAssembly.compile(bytes));
+    });
+  }
+
+  function bytesOf(response) {
+    if (!response.ok)
+      throw new Error(`${response.url}: ${response.status} ${response.statusText}`);
+    return response.arrayBuffer();
+  }
+
+  function start(compiled) {
     // Emscripten makes this object the program's module.
     program = {
       qtContainerElements: [screen],
       arguments: log.arguments(),
-      locateFile: (file) => file.endsWith('.wasm') ? programWasm : file,
+      instantiateWasm: (imports, receive) => {
+        compiled.then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
+          .catch((error) => programEnded(undefined, error));
+        return {};
+      },
       print: (line) => console.log(line),
       printErr: (line) => {
         lastError = line;
@@ -91,7 +119,13 @@
       cannotStart('Zorbelinge needs a browser that runs WebAssembly.');
       return;
     }
+    // Started before anything else: it takes longest.
+    const download = new AbortController();
+    const compiled = compileProgram(download.signal);
+    // What goes wrong with it is said when the program starts.
+    compiled.catch(() => {});
     if (!hasWebGL()) {
+      download.abort();
       cannotStart('Zorbelinge needs WebGL, which this browser does not offer here: it is switched off, '
         + 'or the browser does not trust this computer\'s graphics (as in some virtual machines and remote '
         + 'desktops). Open the page in another browser, or turn on hardware acceleration in this browser\'s '
@@ -101,8 +135,9 @@
     }
     const script = document.createElement('script');
     script.src = programScript;
-    script.onload = start;
+    script.onload = () => start(compiled);
     script.onerror = () => {
+      download.abort();
       cannotStart('Zorbelinge could not be loaded. Reload the page to try again.');
     };
     document.body.appendChild(script);
