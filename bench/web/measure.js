@@ -1,8 +1,11 @@
 #!/usr/bin/env node
 // Loads web pages of programs in headless Chromium, each page in turn, as
 // a pupil does: a first visit with nothing kept (a browser profile of its
-// own), then, in a new tab of the same profile, a second visit. For each it
-// measures:
+// own), then, in a new tab of the same profile, a second visit. Each page is
+// loaded over two networks: the machine's own address, where the network
+// costs almost nothing, and a school's network (slownet.js): 20 Mbit/s with
+// a 40 ms round trip, a pupil's share when a class of 25 starts the page
+// together on a school's 500 Mbit/s line. For each visit it measures:
 //
 //   - the bytes transferred: what the server sent (scripts/web-serve.js,
 //     compressed as it sends to a browser that takes gzip), headers and
@@ -15,9 +18,9 @@
 //
 //   measure.js RUNS OUT NAME=SITE [NAME=SITE...]
 //
-// Prints one line per page and visit: the median, least and most of RUNS
-// loads; and writes every figure to OUT (JSON). Nothing here passes or
-// fails.
+// Prints one line per page, network and visit: the median, least and most
+// of RUNS loads; and writes every figure to OUT (JSON). Nothing here passes
+// or fails.
 'use strict';
 
 const fs = require('fs');
@@ -25,6 +28,7 @@ const os = require('os');
 const path = require('path');
 
 const { serve } = require(path.join(__dirname, '..', '..', 'scripts', 'web-serve.js'));
+const { slowNetwork } = require(path.join(__dirname, 'slownet.js'));
 const puppeteer = require('puppeteer-core');
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -108,15 +112,23 @@ async function main() {
     console.error('usage: measure.js RUNS OUT NAME=SITE [NAME=SITE...]');
     process.exit(2);
   }
-  const sites = pages.map((item) => {
-    const [name, site] = item.split('=');
-    return { name, site, loads: [] };
-  });
-  for (const site of sites) {
-    site.server = await serve(site.site);
-    // The machine's own address is a secure context, as a school's https
-    // address is: the page has its service worker there.
-    site.address = `http://127.0.0.1:${site.server.address().port}/`;
+  const networks = [
+    { network: 'own address' },
+    { network: 'school network', roundTripMs: 40, bitsPerSecond: 20e6 },
+  ];
+  const sites = [];
+  for (const item of pages) {
+    const [name, folder] = item.split('=');
+    for (const { network, ...slow } of networks) {
+      // A server of its own for each network: the bytes it sends are the
+      // visit's.
+      const server = await serve(folder);
+      const proxy = network === 'own address' ? null : await slowNetwork(server.address().port, slow);
+      // The machine's own address is a secure context, as a school's https
+      // address is: the page has its service worker there.
+      const address = `http://127.0.0.1:${(proxy || server).address().port}/`;
+      sites.push({ name, network, server, proxy, address, loads: [] });
+    }
   }
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zorbelinge-bench-'));
   const browser = await puppeteer.launch({
@@ -125,7 +137,11 @@ async function main() {
     userDataDir: profile,
     args: ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-sandbox',
       '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync',
-      '--disable-quic'],
+      '--disable-quic',
+      // Headless Chromium 156 loads its address bar's pop-up (a page of its
+      // own, some 150 files) for every new window: a second of processor
+      // time beside the page measured, which a browser in use has done once.
+      '--disable-features=WebUIOmniboxPopup,WebUIOmniboxFullPopup,WebUIOmniboxAimPopup'],
     defaultViewport: { width: 1280, height: 1024 },
   });
   try {
@@ -138,12 +154,15 @@ async function main() {
     }
   } finally {
     await browser.close();
-    for (const site of sites)
+    for (const site of sites) {
       site.server.close();
+      if (site.proxy)
+        site.proxy.close();
+    }
     fs.rmSync(profile, { recursive: true, force: true });
   }
-  const results = sites.map(({ name, loads }) => {
-    const result = { name, runs: loads.length, loads };
+  const results = sites.map(({ name, network, loads }) => {
+    const result = { name, network, runs: loads.length, loads };
     for (const which of ['first', 'second']) {
       result[which] = {
         bytes: summary(loads.map((l) => l[which].bytes)),
@@ -158,12 +177,12 @@ async function main() {
   for (const r of results) {
     for (const which of ['first', 'second']) {
       const { bytes: b, painted: p } = r[which];
-      console.log(`${r.name}, ${which} visit: ${bytes(b.median)} transferred (${bytes(b.least)}–${bytes(b.most)}); `
+      console.log(`${r.name}, ${r.network}, ${which} visit: ${bytes(b.median)} transferred (${bytes(b.least)}–${bytes(b.most)}); `
         + `window painted after ${Math.round(p.median)} ms (${Math.round(p.least)}–${Math.round(p.most)}), `
         + `median of ${r.runs}`);
     }
     const ratio = r.secondToFirst;
-    console.log(`${r.name}: second visit's time to the first's ${ratio.median.toFixed(2)}x `
+    console.log(`${r.name}, ${r.network}: second visit's time to the first's ${ratio.median.toFixed(2)}x `
       + `(${ratio.least.toFixed(2)}–${ratio.most.toFixed(2)})`);
   }
 }

@@ -159,11 +159,15 @@ class Chromium extends Puppeteer {
       executablePath: chromium,
       headless: true,
       userDataDir: this.profile,
-      // WebGL in software; and nothing of Chromium's own traffic, which the
-      // machines the tests run on may have no way out for.
+      // WebGL in software; nothing of Chromium's own traffic, which the
+      // machines the tests run on may have no way out for; and not its
+      // address bar's pop-up, a page of its own (some 150 files) that
+      // headless Chromium loads for every window, beside the page tested.
       args: ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-sandbox',
         '--disable-gpu-sandbox', '--no-first-run', '--disable-background-networking', '--disable-component-update',
-        '--disable-sync', '--disable-quic', '--disable-features=Translate,MediaRouter', ...args],
+        '--disable-sync', '--disable-quic',
+        '--disable-features=Translate,MediaRouter,WebUIOmniboxPopup,WebUIOmniboxFullPopup,WebUIOmniboxAimPopup',
+        ...args],
       defaultViewport: viewport,
     });
     await this.browser.defaultBrowserContext().overridePermissions(address.slice(0, -1),
