@@ -2,8 +2,8 @@
 // The page's own cases, in headless Chromium as web_test.js drives it (its
 // helpers, required from there): a browser without WebGL, a phone's narrow
 // viewport turned on its side, the web app's manifest and installability,
-// a start without the network, an update on the server, and debug log names
-// that name no file.
+// a server that sends the WebAssembly as another type, a start without the
+// network, an update on the server, and debug log names that name no file.
 //
 //   page_test.js CASE chromium SITE OUTDIR   runs one case against the site in SITE
 //   page_test.js --list                      names the cases
@@ -224,6 +224,33 @@ const cases = {
       for (const size of ['192x192', '512x512', '512x512 maskable'])
         if (!sizes.includes(size))
           fail(`the manifest has no icon ${size}: ${sizes.join(', ')}`);
+    });
+  },
+
+  // A server that sends the WebAssembly as some other type than
+  // application/wasm (a server without that type in its list) still serves
+  // a working page: the browser will not compile it while it loads, so the
+  // page compiles it once it is whole, and says so in the console.
+  async 'wasm-of-another-type'(t) {
+    await withPage(t, {}, async (p) => {
+      const page = p.b.page;
+      await page.setRequestInterception(true);
+      page.on('request', (request) => {
+        const name = new URL(request.url()).pathname;
+        if (!name.endsWith('.wasm')) {
+          request.continue();
+          return;
+        }
+        request.respond({
+          status: 200,
+          contentType: 'application/octet-stream',
+          body: fs.readFileSync(path.join(t.site, decodeURIComponent(name))),
+        });
+      });
+      await p.load();
+      await expectRowsWork(p);
+      if (!p.b.consoleLines().some((line) => line.includes('compiling the program as a whole')))
+        fail(`the console does not say how the program was compiled:\n${p.b.consoleLines().join('\n')}`);
     });
   },
 
