@@ -113,17 +113,17 @@ async function main() {
     process.exit(2);
   }
   const networks = [
-    { network: 'own address' },
-    { network: 'school network', roundTripMs: 40, bitsPerSecond: 20e6 },
+    { network: 'own address', slow: null },
+    { network: 'school network', slow: { roundTripMs: 40, bitsPerSecond: 20e6 } },
   ];
   const sites = [];
   for (const item of pages) {
     const [name, folder] = item.split('=');
-    for (const { network, ...slow } of networks) {
+    for (const { network, slow } of networks) {
       // A server of its own for each network: the bytes it sends are the
       // visit's.
       const server = await serve(folder);
-      const proxy = network === 'own address' ? null : await slowNetwork(server.address().port, slow);
+      const proxy = slow && await slowNetwork(server.address().port, slow);
       // The machine's own address is a secure context, as a school's https
       // address is: the page has its service worker there.
       const address = `http://127.0.0.1:${(proxy || server).address().port}/`;

@@ -67,15 +67,16 @@
   // start after all.
   function compileProgram(stop) {
     const get = () => fetch(programWasm, { credentials: 'same-origin', signal: stop });
+    const whole = () => get().then(bytesOf).then((bytes) => WebAssembly.compile(bytes));
     if (typeof WebAssembly.compileStreaming !== 'function')
-      return get().then(bytesOf).then((bytes) => WebAssembly.compile(bytes));
+      return whole();
     return WebAssembly.compileStreaming(get()).catch((error) => {
       if (stop.aborted)
         throw error;
       // A server that sends the file as another type than application/wasm
       // (the browser then will not stream it) still serves a working page.
       console.warn('Zorbelinge: compiling the program as a whole, not while it loads:', error);
-      return get().then(bytesOf).then((bytes) => WebAssembly.compile(bytes));
+      return whole();
     });
   }
 
