@@ -345,16 +345,40 @@ class WebKit extends XClipboard(Object) {
 
   // WebDriver sizes the window, MiniBrowser's bars and all: sized again by
   // what the page then measures, to give the page the viewport asked for.
+  // The driver waits at most 200 ms for the window to take its new size, so
+  // on a busy machine it can answer before it has: the page is measured only
+  // once it sees that size, and corrected from the size asked for.
   async setViewport(width, height) {
     let rect = { width, height };
-    for (let i = 0; i < 3; ++i) {
-      rect = await this.send('POST', '/window/rect', { width: rect.width, height: rect.height });
-      const inner = await this.evaluate(() => ({ width: innerWidth, height: innerHeight }));
+    let inner;
+    for (let i = 0; i < 5; ++i) {
+      await this.send('POST', '/window/rect', rect);
+      inner = await this.viewportOfWindow(rect);
       if (inner.width === width && inner.height === height)
         return;
       rect = { width: rect.width + width - inner.width, height: rect.height + height - inner.height };
     }
-    fail(`MiniBrowser's viewport could not be sized ${width}x${height}`);
+    fail(`MiniBrowser's viewport could not be sized ${width}x${height}: it stays ${inner.width}x${inner.height}`);
+  }
+
+  // The page's viewport once the page sees its window at `rect`'s size and
+  // its viewport has kept its size for 300 ms (or after 10 s).
+  async viewportOfWindow(rect) {
+    const measure = () => this.evaluate(() =>
+      ({ width: innerWidth, height: innerHeight, outerWidth, outerHeight }));
+    const end = Date.now() + 10000;
+    let last = await measure();
+    let since = Date.now();
+    for (;;) {
+      const sized = last.outerWidth === rect.width && last.outerHeight === rect.height;
+      if ((sized && Date.now() - since >= 300) || Date.now() > end)
+        return last;
+      await sleep(50);
+      const now = await measure();
+      if (now.width !== last.width || now.height !== last.height || !sized)
+        since = Date.now();
+      last = now;
+    }
   }
 
   async send(method, route, body) {
