@@ -345,39 +345,44 @@ class WebKit extends XClipboard(Object) {
 
   // WebDriver sizes the window, MiniBrowser's bars and all: sized again by
   // what the page then measures, to give the page the viewport asked for.
-  // The driver waits at most 200 ms for the window to take its new size, so
-  // on a busy machine it can answer before it has: the page is measured only
-  // once it sees that size, and corrected from the size asked for.
   async setViewport(width, height) {
     let rect = { width, height };
-    let inner;
+    const tries = [];
     for (let i = 0; i < 5; ++i) {
-      await this.send('POST', '/window/rect', rect);
-      inner = await this.viewportOfWindow(rect);
+      const inner = await this.sizeWindow(rect);
+      tries.push(`window ${rect.width}x${rect.height}: ${inner.width}x${inner.height}`);
       if (inner.width === width && inner.height === height)
         return;
       rect = { width: rect.width + width - inner.width, height: rect.height + height - inner.height };
     }
-    fail(`MiniBrowser's viewport could not be sized ${width}x${height}: it stays ${inner.width}x${inner.height}`);
+    fail(`MiniBrowser's viewport could not be sized ${width}x${height} (${tries.join(', ')})`);
   }
 
-  // The page's viewport once the page sees its window at `rect`'s size and
-  // its viewport has kept its size for 300 ms (or after 10 s).
-  async viewportOfWindow(rect) {
+  // Sizes the window to `rect` and gives the page's viewport once the page
+  // sees its window at that size and the viewport has kept its size for
+  // 300 ms (or after 10 s). The driver waits at most 200 ms for the window
+  // to take its size, and a window still being shown can miss the request:
+  // on a busy machine it is asked again each second until the page sees it.
+  async sizeWindow(rect) {
     const measure = () => this.evaluate(() =>
       ({ width: innerWidth, height: innerHeight, outerWidth, outerHeight }));
     const end = Date.now() + 10000;
-    let last = await measure();
-    let since = Date.now();
+    let asked = 0;
+    let last;
+    let since;
     for (;;) {
-      const sized = last.outerWidth === rect.width && last.outerHeight === rect.height;
+      if (Date.now() - asked >= 1000) {
+        await this.send('POST', '/window/rect', rect);
+        asked = Date.now();
+      }
+      const now = await measure();
+      const sized = now.outerWidth === rect.width && now.outerHeight === rect.height;
+      if (!sized || now.width !== last?.width || now.height !== last?.height)
+        since = Date.now();
+      last = now;
       if ((sized && Date.now() - since >= 300) || Date.now() > end)
         return last;
       await sleep(50);
-      const now = await measure();
-      if (now.width !== last.width || now.height !== last.height || !sized)
-        since = Date.now();
-      last = now;
     }
   }
 
