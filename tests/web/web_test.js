@@ -361,7 +361,7 @@ class WebKit extends XClipboard(Object) {
   // Sizes the window to `rect` and gives the page's viewport once the page
   // sees its window at that size and the viewport has kept its size for
   // 300 ms (or after 10 s). The driver waits at most 200 ms for the window
-  // to take its size, and a window still being shown can miss the request:
+  // to take its size, and a window still being shown may miss the request:
   // on a busy machine it is asked again each second until the page sees it.
   async sizeWindow(rect) {
     const measure = () => this.evaluate(() =>
