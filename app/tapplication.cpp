@@ -12,6 +12,7 @@
 #include "app/form/formaccessible.h"
 #include "app/log/backtrace.h"
 #include "app/log/escapecontrols.h"
+#include "app/page/pageconsole.h"
 #include "app/page/pagemirror.h"
 #include "app/process/process.h"
 #include "app/properties/pngicon.h"
@@ -73,6 +74,7 @@ void TApplication::Initialize()
     app::PreparePageInput();
     toolkit_ = app::StartToolkit(argc_, argv_, name_);
     app::InstallFormAccessibility();
+    app::QuietPageConsole();
     app::MirrorWindowsIntoPage();
 
     // The sizes a title bar and a task bar show, as the resources carry them;

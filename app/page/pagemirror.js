@@ -9,9 +9,27 @@
 // canvas, so that the program handles clicks and taps as before.
 //
 // The program tells the mirror what its windows hold after each change
-// (update); what happens to an element comes back to the program through
-// the functions it exports: Module.zorbelingeFocus(id), zorbelingePress(id)
-// and zorbelingeSetText(id, text, selectionStart, selectionEnd).
+// (update, with the nodes pagenodes_wasm.h describes); what happens to an
+// element comes back to the program through the functions it exports:
+// Module.zorbelingeFocus(id), zorbelingePress(id) and
+// zorbelingeSetText(id, text, selectionStart, selectionEnd).
+//
+// The rules the two halves keep:
+//  - A text box's text crosses only when it changed: a node without `value`
+//    keeps the text the mirror was last given for it (`texts`). Both halves
+//    forget a node once an update no longer has it.
+//  - One update at a time. What the mirror itself does to the elements
+//    while it takes an update (the focus it moves there) is its own doing,
+//    not the pupil's, and goes back to the program as nothing; the program
+//    for its part never sends an update from inside another.
+//  - What the pupil does to an element goes to the program, which answers
+//    with an update saying what the control took; an element whose text
+//    may differ from the control's until then is marked `stale`, and takes
+//    the control's text at the next update that may give it, unless an
+//    input method is still composing in it.
+//
+// With ?debug-mirror in the page's address, the elements are outlined and
+// their text shown, and each update is logged on the console.
 //
 // Keys pressed while an element has the focus are the program's, as they
 // are while the canvas has it: they are handed on to the canvas, and only
@@ -22,7 +40,13 @@ Module['zorbelingeMirror'] = (function () {
   'use strict';
 
   let elements = new Map();
-  const shown = new Map();
+  // The text the program last gave for each text box, by node.
+  let texts = new Map();
+  // Set while an update is being taken; an update that would arrive
+  // meanwhile is taken after it.
+  let updating = false;
+  let queued = null;
+  const debug = typeof location === 'object' && /[?&]debug-mirror(=|&|$)/.test(location.search);
   let root = null;
   let canvas = null;
   let announcer = null;
@@ -56,7 +80,10 @@ Module['zorbelingeMirror'] = (function () {
     if (getComputedStyle(host).position === 'static')
       host.style.position = 'relative';
     const style = document.createElement('style');
-    style.textContent = '.zorbelinge-mirror *::selection{background:transparent;color:transparent}';
+    style.textContent = debug
+      ? '.zorbelinge-mirror [data-node]{outline:1px solid rgba(220,0,120,.8)!important;' +
+        'color:rgba(220,0,120,.9)!important;font:10px sans-serif!important}'
+      : '.zorbelinge-mirror *::selection{background:transparent;color:transparent}';
     root = document.createElement('div');
     root.className = 'zorbelinge-mirror';
     root.style.cssText = 'position:absolute;left:0;top:0;width:0;height:0;pointer-events:none;';
@@ -121,21 +148,22 @@ Module['zorbelingeMirror'] = (function () {
 
   function textChanged(event) {
     const element = event.target;
-    if (element.tagName !== 'INPUT' || element.readOnly)
+    if (updating || element.tagName !== 'INPUT' || element.readOnly)
       return;
+    element.stale = true;
     Module['zorbelingeSetText'](idOf(element), element.value, element.selectionStart,
       element.selectionEnd);
   }
 
   function focusIn(event) {
     const id = idOf(event.target);
-    if (id && id !== focusedId)
+    if (!updating && id && id !== focusedId)
       Module['zorbelingeFocus'](id);
   }
 
   function pressed(event) {
     const id = idOf(event.target.closest('[data-node]'));
-    if (event.target.tagName === 'BUTTON' && id)
+    if (!updating && event.target.tagName === 'BUTTON' && id)
       Module['zorbelingePress'](id);
   }
 
@@ -163,7 +191,6 @@ Module['zorbelingeMirror'] = (function () {
     case 'alertdialog':
       element = document.createElement('div');
       element.setAttribute('role', node.role);
-      element.setAttribute('aria-modal', 'true');
       break;
     default:
       element = document.createElement('div');
@@ -173,6 +200,7 @@ Module['zorbelingeMirror'] = (function () {
     element.dataset.node = node.id;
     element.dataset.role = node.role;
     element.style.cssText = hidden;
+    element.stale = true;
     if (node.role === 'window' || node.role === 'group' || node.role.endsWith('dialog'))
       element.style.overflow = 'visible';
     return element;
@@ -199,33 +227,81 @@ Module['zorbelingeMirror'] = (function () {
       setAttribute(element, 'aria-label', node.name);
     }
     setAttribute(element, 'aria-description', node.description);
+    if (node.role.endsWith('dialog'))
+      setAttribute(element, 'aria-modal', node.modal ? 'true' : '');
     if (node.role === 'textbox') {
       element.readOnly = node.readOnly;
+      if ('value' in node)
+        element.stale = true;
       // An input method's text is the element's until it is done.
-      if (!(composing && document.activeElement === element) && element.value !== node.value)
-        element.value = node.value;
+      if (element.stale && !(composing && document.activeElement === element)) {
+        const value = texts.get(node.id) || '';
+        if (element.value !== value)
+          element.value = value;
+        element.stale = false;
+      }
     }
     if (element.tagName === 'BUTTON')
       element.disabled = node.disabled;
   }
 
-  // What a screen reader hears without moving there: the new text of a
-  // field the pupil is not in (a row's result, which its button wrote),
-  // said with the field's name.
-  function announceChanges(nodes) {
+  // The texts the update gives, kept by node: those of nodes it no longer
+  // has are forgotten. What a screen reader hears without moving there: the
+  // new text of each field the pupil is not in (a row's result, which its
+  // button wrote), said with the field's name, one line each.
+  function takeTexts(nodes) {
+    const next = new Map();
+    const said = [];
     for (const node of nodes) {
       if (node.role !== 'textbox')
         continue;
-      const before = shown.get(node.id);
+      const before = texts.get(node.id);
+      if (!('value' in node)) {
+        next.set(node.id, before === undefined ? '' : before);
+        continue;
+      }
+      next.set(node.id, node.value);
       if (before !== undefined && before !== node.value && !node.focused && node.value)
-        announcer.textContent = node.name ? node.name + ': ' + node.value : node.value;
-      shown.set(node.id, node.value);
+        said.push(node.name ? node.name + ': ' + node.value : node.value);
     }
+    texts = next;
+    return said;
+  }
+
+  function announce(said) {
+    if (!said.length)
+      return;
+    announcer.replaceChildren(...said.map((line) => {
+      const each = document.createElement('div');
+      each.textContent = line;
+      return each;
+    }));
   }
 
   function update(nodes) {
+    // The texts first: the program counts them as given, whether or not
+    // the page can show them yet.
+    const said = takeTexts(nodes);
     if (!root && !mount())
       return;
+    if (updating) {
+      queued = { nodes, said: [...(queued ? queued.said : []), ...said] };
+      return;
+    }
+    updating = true;
+    try {
+      for (let next = { nodes, said }; next; next = queued, queued = null) {
+        place(next.nodes);
+        announce(next.said);
+        if (debug)
+          log(next.nodes);
+      }
+    } finally {
+      updating = false;
+    }
+  }
+
+  function place(nodes) {
     const byId = new Map();
     const next = new Map();
     let modal = null;
@@ -262,9 +338,22 @@ Module['zorbelingeMirror'] = (function () {
       if (element.dataset.node)
         element.inert = modal !== null && element !== modal && !element.contains(modal);
     }
-    announceChanges(nodes);
     follow(focused);
     select(focused);
+  }
+
+  function log(nodes) {
+    const lines = nodes.map((node) => {
+      let line = `${node.id}<${node.parent} ${node.role} "${node.name}" ${node.x},${node.y} ${node.width}x${node.height}`;
+      if ('value' in node)
+        line += ` value(${node.value.length})`;
+      if (node.focused)
+        line += ' focused';
+      if (node.modal)
+        line += ' modal';
+      return line;
+    });
+    console.debug(`mirror: update of ${nodes.length} nodes\n  ${lines.join('\n  ')}`);
   }
 
   // The browser's focus goes where the program's is: a screen reader says

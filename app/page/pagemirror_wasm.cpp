@@ -35,13 +35,32 @@ bool mirroring = false;
 // Set while the page's own change is being made to a control: the page
 // hears of the result once, when it is done.
 bool applyingPageChange = false;
+// Set while the page takes an update. The page's update can call back into
+// the program (an element it gives the focus tells the program so, should
+// the page not know the focus as its own doing), and the program's answer
+// can ask for another sync: that one follows once this one is done, never
+// inside it, so that the page takes one update at a time, in order.
+bool syncing = false;
 bool syncQueued = false;
+
+PageNodes &Nodes()
+{
+    static PageNodes nodes;
+    return nodes;
+}
+
+void QueueSync();
 
 void Sync()
 {
     if (!mirroring || applyingPageChange || QCoreApplication::closingDown())
         return;
-    val::module_property("zorbelingeMirror").call<void>("update", PageNodes());
+    if (syncing) {
+        QueueSync();
+        return;
+    }
+    const QScopedValueRollback<bool> busy(syncing, true);
+    val::module_property("zorbelingeMirror").call<void>("update", Nodes().Collect());
 }
 
 // Changes of the windows' make-up come while controls are being made,
@@ -145,14 +164,10 @@ void SetText(unsigned id, val text, int selectionStart, int selectionEnd)
 {
     Guarded([&] {
         QAccessibleInterface *control = Control(id);
-        if (!control || control->state().readOnly || control->state().disabled)
-            return;
-        QAccessibleEditableTextInterface *editable = control->editableTextInterface();
-        QAccessibleTextInterface *shown = control->textInterface();
-        if (!editable || !shown)
-            return;
-        const QString wanted = ProgramText(text);
-        {
+        QAccessibleEditableTextInterface *editable = control ? control->editableTextInterface() : nullptr;
+        QAccessibleTextInterface *shown = control ? control->textInterface() : nullptr;
+        if (editable && shown && !control->state().readOnly && !control->state().disabled) {
+            const QString wanted = ProgramText(text);
             const QScopedValueRollback<bool> quiet(applyingPageChange, true);
             if (shown->text(0, shown->characterCount()) != wanted)
                 editable->replaceText(0, shown->characterCount(), wanted);
@@ -164,20 +179,10 @@ void SetText(unsigned id, val text, int selectionStart, int selectionEnd)
             else
                 shown->setSelection(0, start, end);
         }
+        // Also where the control took nothing: the element shows what the
+        // pupil typed until the page hears what the control holds.
         Sync();
     });
-}
-
-// The toolkit's clipboard says each copy it has handed the browser as a
-// warning on the console; a copy is nothing to warn of.
-QtMessageHandler previousHandler = nullptr;
-
-void QuietCopies(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
-    if (type == QtWarningMsg && text == QLatin1String("copy succeeeded"))
-        return;
-    if (previousHandler)
-        previousHandler(type, context, text);
 }
 
 } // namespace
@@ -199,7 +204,6 @@ void PreparePageInput()
 
 void MirrorWindowsIntoPage()
 {
-    previousHandler = qInstallMessageHandler(QuietCopies);
     QAccessible::installUpdateHandler(Update);
     qApp->installEventFilter(new InputWatch(qApp));
     // Without a platform that says a screen reader is listening, the

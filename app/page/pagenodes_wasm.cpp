@@ -8,6 +8,8 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <string_view>
+#include <utility>
 
 namespace app {
 
@@ -70,8 +72,9 @@ bool IsWindowRole(const char *role)
 class Collector
 {
 public:
-    Collector()
-        : origin_(QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry().topLeft()
+    explicit Collector(const QHash<QAccessible::Id, QString> &given)
+        : given_(given),
+          origin_(QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry().topLeft()
                                                    : QPoint()),
           focus_(QAccessible::queryAccessibleInterface(QGuiApplication::focusObject())),
           modal_(QAccessible::queryAccessibleInterface(QApplication::activeModalWidget()))
@@ -102,6 +105,7 @@ public:
     }
 
     val Nodes() const { return nodes_; }
+    QHash<QAccessible::Id, QString> TakeTexts() { return std::move(texts_); }
 
 private:
     val Describe(QAccessibleInterface &node, QAccessible::Id id, QAccessible::Id parent, const char *role,
@@ -127,7 +131,14 @@ private:
         out.set("width", place.width());
         out.set("height", place.height());
         if (QAccessibleTextInterface *text = node.textInterface()) {
-            out.set("value", PageText(text->text(0, text->characterCount())));
+            // A line edit hands out its own text, shared, not a copy: what
+            // is kept here costs no memory of its own, and the text it had
+            // last time is found again at once.
+            const QString value = text->text(0, text->characterCount());
+            const auto given = given_.constFind(id);
+            if (given == given_.cend() || !Same(*given, value))
+                out.set("value", PageText(value));
+            texts_.insert(id, value);
             if (&node == focus_) {
                 int start = text->cursorPosition();
                 int end = start;
@@ -142,6 +153,13 @@ private:
         return out;
     }
 
+    static bool Same(const QString &a, const QString &b)
+    {
+        return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+    }
+
+    const QHash<QAccessible::Id, QString> &given_;
+    QHash<QAccessible::Id, QString> texts_;
     QPoint origin_;
     QAccessibleInterface *focus_;
     QAccessibleInterface *modal_;
@@ -150,13 +168,14 @@ private:
 
 } // namespace
 
-val PageNodes()
+val PageNodes::Collect()
 {
-    Collector collector;
+    Collector collector(given_);
     if (QAccessibleInterface *application = QAccessible::queryAccessibleInterface(qApp)) {
         for (int i = 0, count = application->childCount(); i < count; ++i)
             collector.Add(application->child(i), 0);
     }
+    given_ = collector.TakeTexts();
     return collector.Nodes();
 }
 

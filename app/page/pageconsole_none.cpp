@@ -1,0 +1,7 @@
+#include "app/page/pageconsole.h"
+
+namespace app {
+
+void QuietPageConsole() { }
+
+} // namespace app

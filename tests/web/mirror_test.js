@@ -1,0 +1,261 @@
+#!/usr/bin/env node
+// The page's mirror (app/page/pagemirror.js) on its own, in each engine: a
+// page with a canvas in place of the program's and a stand-in for the
+// program's exported functions (mirror/index.html) is handed made-up
+// updates, as the program would send them, and what the mirror then shows
+// is read from its elements. The cases are the mirror's rules: an element
+// for each node, in the tree's order and nesting, made anew when its role
+// changes, gone with its node; a text crosses once and is kept; what the
+// pupil typed that the program did not take goes, but not while an input
+// method composes; a modal dialog's window takes no input; every changed
+// output is announced; what the mirror does itself is not sent back; and
+// the program's text copied exactly.
+//
+//   mirror_test.js CASE ENGINE SITE OUTDIR   (web_test.js says how; SITE is not used)
+//   mirror_test.js --list
+'use strict';
+
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+
+const { fail, withPage, run } = require('./web_test.js');
+
+// A node as the program describes it (pagenodes_wasm.h), at a place of its own.
+function node(id, parent, role, name, more = {}) {
+  return { id, parent, role, name, description: '', readOnly: false, disabled: false, modal: false,
+    x: 10 * id, y: 10 * id, width: 100, height: 20, ...more };
+}
+const top = node(1, 0, 'window', 'Zorbelinge', { x: 0, y: 0, width: 592, height: 418 });
+
+// The mirror's page in a folder of its own, served as the site is.
+function mirrorSite() {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'zorbelinge-mirror-'));
+  fs.copyFileSync(path.join(__dirname, 'mirror', 'index.html'), path.join(folder, 'index.html'));
+  fs.copyFileSync(path.join(__dirname, '..', '..', 'app', 'page', 'pagemirror.js'), path.join(folder, 'pagemirror.js'));
+  return folder;
+}
+
+class Mirror {
+  constructor(p) {
+    this.p = p;
+  }
+
+  async update(nodes) {
+    await this.p.b.evaluate((n) => { Module.zorbelingeMirror.update(n); }, nodes);
+  }
+
+  // Runs `fn` in the page, e.g. what the pupil does to an element.
+  async inPage(fn, ...args) {
+    return this.p.b.evaluate(fn, ...args);
+  }
+
+  async elements() {
+    return this.p.b.evaluate(() => mirrored());
+  }
+
+  async element(id) {
+    return (await this.elements()).find((e) => e.id === id);
+  }
+
+  // The calls the mirror made of the program since the last look.
+  async calls() {
+    return this.p.b.evaluate(() => calls.splice(0));
+  }
+
+  async expect(id, expected, when) {
+    const got = await this.element(id);
+    for (const [key, value] of Object.entries(expected)) {
+      if ((got && got[key]) !== value)
+        fail(`${when}: node ${id}'s ${key} is ${JSON.stringify(got && got[key])}, expected ${JSON.stringify(value)}` +
+          `\n${JSON.stringify(await this.elements())}`);
+    }
+  }
+
+  async expectGone(id, when) {
+    const all = (await this.elements()).filter((e) => e.id === id);
+    if (all.length)
+      fail(`${when}: node ${id} still has ${all.length} element(s)`);
+  }
+
+  async expectCalls(expected, when) {
+    const got = JSON.stringify(await this.calls());
+    if (got !== JSON.stringify(expected))
+      fail(`${when}: the mirror called the program ${got}, expected ${JSON.stringify(expected)}`);
+  }
+}
+
+// Each scenario in a page of its own.
+const scenarios = {
+  // The elements follow the tree: a node's element under its parent's, in
+  // order; a role changed makes a new element; a node gone takes its
+  // element, and its text with it.
+  async tree(m) {
+    await m.update([top, node(2, 1, 'textbox', 'Eingabe', { value: 'a' }), node(6, 1, 'group', 'Zeile'),
+      node(4, 1, 'button', 'Summen')]);
+    await m.expect(2, { tag: 'input', parent: 1, value: 'a', label: 'Eingabe' }, 'at first');
+    await m.expect(4, { tag: 'button', parent: 1, label: 'Summen' }, 'at first');
+    await m.update([top, node(6, 1, 'group', 'Zeile'), node(2, 6, 'textbox', 'Eingabe'),
+      node(4, 1, 'label', 'Summen')]);
+    await m.expect(2, { tag: 'input', parent: 6, value: 'a' }, 'moved into the group, its text not sent again');
+    await m.expect(4, { tag: 'div', parent: 1, label: 'Summen' }, 'a button become a label');
+    if ((await m.elements()).filter((e) => e.id === 4).length !== 1)
+      fail('the button\'s element stays beside the label\'s');
+    const order = (await m.elements()).map((e) => e.id).join(' ');
+    if (order !== '1 6 2 4')
+      fail(`the elements stand in the order ${order}, expected the tree's 1 6 2 4`);
+    await m.update([top, node(6, 1, 'group', 'Zeile')]);
+    await m.expectGone(2, 'the text box gone');
+    await m.expectGone(4, 'the label gone');
+    await m.update([top, node(6, 1, 'group', 'Zeile'), node(2, 6, 'textbox', 'Eingabe', { value: 'neu' })]);
+    await m.expect(2, { value: 'neu' }, 'a new text box of the same id');
+  },
+
+  // A text crosses once and is kept while the node is; what the pupil
+  // types goes to the program, and where the program does not take it, the
+  // element shows the program's text again at its answer.
+  async texts(m) {
+    const focused = { focused: true, selectionStart: 0, selectionEnd: 0 };
+    await m.update([top, node(2, 1, 'textbox', 'Eingabe', { value: 'abc', ...focused })]);
+    await m.update([top, node(2, 1, 'textbox', 'Eingabe', focused)]);
+    await m.expect(2, { value: 'abc', focused: true }, 'an update without the text');
+    await m.calls();
+    // The program takes nothing of it (a read-only field, say), and says so.
+    await m.inPage((nodes) => {
+      window.program = () => Module.zorbelingeMirror.update(nodes);
+      const input = document.querySelector('[data-node="2"]');
+      input.value = 'abcd';
+      input.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertText', data: 'd' }));
+    }, [top, node(2, 1, 'textbox', 'Eingabe', focused)]);
+    await m.expectCalls([['setText', 2, 'abcd', 4, 4]], 'a letter typed');
+    await m.expect(2, { value: 'abc' }, 'the program took nothing of it');
+    // ...and where it takes the text, it stays.
+    await m.inPage((nodes) => {
+      window.program = () => Module.zorbelingeMirror.update(nodes);
+      const input = document.querySelector('[data-node="2"]');
+      input.value = 'abce';
+      input.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertText', data: 'e' }));
+    }, [top, node(2, 1, 'textbox', 'Eingabe', { ...focused, value: 'abce' })]);
+    await m.expect(2, { value: 'abce' }, 'the program took it');
+  },
+
+  // While an input method composes in the element, its text is the
+  // element's; once it is done, the element shows what the program took.
+  async composition(m) {
+    const focused = { focused: true, selectionStart: 2, selectionEnd: 2 };
+    await m.update([top, node(2, 1, 'textbox', 'Eingabe', { value: 'gr', ...focused })]);
+    await m.inPage((nodes) => {
+      window.program = () => Module.zorbelingeMirror.update(nodes);
+      const input = document.querySelector('[data-node="2"]');
+      input.dispatchEvent(new CompositionEvent('compositionstart', { bubbles: true, data: '' }));
+      input.value = 'gr¨';
+    }, [top, node(2, 1, 'textbox', 'Eingabe', focused)]);
+    // The program's update in the middle of it, with a text of its own.
+    await m.update([top, node(2, 1, 'textbox', 'Eingabe', { value: 'gr?', ...focused })]);
+    await m.expect(2, { value: 'gr¨' }, 'an update while composing');
+    // Done: the program gets the element's text, and takes only "gr".
+    await m.calls();
+    await m.inPage((nodes) => {
+      window.program = () => Module.zorbelingeMirror.update(nodes);
+      const input = document.querySelector('[data-node="2"]');
+      input.value = 'grü';
+      input.dispatchEvent(new CompositionEvent('compositionend', { bubbles: true, data: 'ü' }));
+    }, [top, node(2, 1, 'textbox', 'Eingabe', { value: 'gr', ...focused })]);
+    await m.expectCalls([['setText', 2, 'grü', 3, 3]], 'the composition done');
+    await m.expect(2, { value: 'gr' }, 'the program took only "gr"');
+  },
+
+  // Beside a modal dialog its window takes no input; a dialog that is not
+  // modal says so and leaves the window alone; the dialog gone, the window
+  // takes input again.
+  async 'modal-dialog'(m) {
+    const field = node(2, 1, 'textbox', 'Eingabe', { value: '' });
+    const ok = node(8, 7, 'button', 'OK', { focused: true });
+    await m.update([top, field, node(7, 0, 'alertdialog', 'zorbelinge', { modal: true }), ok]);
+    await m.expect(7, { role: 'alertdialog', modal: 'true', inert: false, label: 'zorbelinge' }, 'a modal dialog');
+    await m.expect(1, { inert: true }, 'the window beside a modal dialog');
+    await m.expect(8, { focused: true }, 'the dialog\'s button');
+    await m.update([top, node(2, 1, 'textbox', 'Eingabe'), node(7, 0, 'dialog', 'zorbelinge'), ok]);
+    await m.expect(7, { role: 'dialog', modal: null }, 'a dialog that is not modal');
+    await m.expect(1, { inert: false }, 'the window beside a dialog that is not modal');
+    await m.update([top, node(2, 1, 'textbox', 'Eingabe', { focused: true })]);
+    await m.expectGone(7, 'the dialog closed');
+    await m.expect(1, { inert: false }, 'the window after the dialog');
+    await m.expect(2, { focused: true }, 'the field after the dialog');
+  },
+
+  // Each output that changes where the pupil is not is announced, all of
+  // those an update brings; not the field the pupil types in, nor the
+  // texts a node starts with.
+  async announcements(m) {
+    const said = () => m.inPage(() =>
+      [...document.querySelector('.zorbelinge-mirror [aria-live]').children].map((line) => line.textContent));
+    await m.update([top, node(2, 1, 'textbox', 'Summen: Eingabe', { value: '10', focused: true }),
+      node(3, 1, 'textbox', 'Summen: Ausgabe', { value: '0' }), node(9, 1, 'textbox', 'Fakultät: Ausgabe', { value: '0' })]);
+    if ((await said()).length)
+      fail(`the texts at the start are announced: ${await said()}`);
+    await m.update([top, node(2, 1, 'textbox', 'Summen: Eingabe', { value: '4', focused: true }),
+      node(3, 1, 'textbox', 'Summen: Ausgabe', { value: '10' }), node(9, 1, 'textbox', 'Fakultät: Ausgabe', { value: '24' })]);
+    const lines = await said();
+    if (JSON.stringify(lines) !== JSON.stringify(['Summen: Ausgabe: 10', 'Fakultät: Ausgabe: 24']))
+      fail(`two outputs changed are announced as ${JSON.stringify(lines)}`);
+  },
+
+  // What the mirror does itself, moving the browser's focus to where the
+  // program has it, goes back to the program as nothing; an update the
+  // program sends meanwhile (from the focus's own events) is taken after
+  // the one under way, and wins.
+  async 'one-at-a-time'(m) {
+    await m.update([top, node(2, 1, 'textbox', 'Eingabe', { value: '' }), node(4, 1, 'button', 'Summen')]);
+    await m.calls();
+    await m.inPage((later) => {
+      document.addEventListener('focusin', () => Module.zorbelingeMirror.update(later), { once: true });
+    }, [top, node(2, 1, 'textbox', 'Eingabe', { value: 'spät' }), node(4, 1, 'button', 'Summen', { focused: true })]);
+    await m.update([top, node(2, 1, 'textbox', 'Eingabe', { focused: true }), node(4, 1, 'button', 'Summen')]);
+    await m.expectCalls([], 'the mirror moved the focus');
+    await m.expect(4, { focused: true }, 'the later update');
+    await m.expect(2, { value: 'spät' }, 'the later update');
+  },
+
+  // The program's text as the page gets it: every UTF-16 code unit as it
+  // is, a NUL and a lone surrogate among them, also past the copy's chunks.
+  async 'exact-text'(m) {
+    const result = await m.inPage(() => {
+      const codes = [0x61, 0, 0xd800, 0x62, 0xdfff, 0xfc];
+      HEAPU16.set(codes, 8);
+      const small = Module.zorbelingeMirror.text(16, codes.length);
+      for (let i = 0; i < 0x5000; ++i)
+        HEAPU16[0x100 + i] = 0xd800 + (i % 0x800);
+      const long = Module.zorbelingeMirror.text(0x200, 0x5000);
+      let same = long.length === 0x5000;
+      for (let i = 0; same && i < long.length; ++i)
+        same = long.charCodeAt(i) === 0xd800 + (i % 0x800);
+      return { small: Array.from({ length: small.length }, (_, i) => small.charCodeAt(i)), same };
+    });
+    if (JSON.stringify(result.small) !== JSON.stringify([0x61, 0, 0xd800, 0x62, 0xdfff, 0xfc]) || !result.same)
+      fail(`the program's text arrives as ${JSON.stringify(result)}`);
+  },
+};
+
+const cases = {
+  async mirror(t) {
+    const site = mirrorSite();
+    try {
+      await withPage({ ...t, site }, { viewport: { width: 800, height: 600 } }, async (p) => {
+        for (const [name, scenario] of Object.entries(scenarios)) {
+          // A mirror of its own for each.
+          await p.b.goto(`${p.address}?${name}`);
+          await scenario(new Mirror(p)).catch((error) => {
+            error.message = `${name}: ${error.message}`;
+            throw error;
+          });
+        }
+      });
+    } finally {
+      fs.rmSync(site, { recursive: true, force: true });
+    }
+  },
+};
+
+if (require.main === module)
+  run(cases);
