@@ -34,7 +34,9 @@ scripts: in scripts/, a file without extension is a command, executable,
 and README.md's Layout row for `scripts/` names it; a `.sh` is a helper the
 commands source, not executable; any other file is named in that row too.
 
-Each fault is printed as FILE:LINE: what; the exit code is then 1.
+Each fault is a line that begins with the file, and the line in it, where
+it lies (for a test named nowhere, the line that defines the test follows);
+the exit code is then 1.
 """
 
 import fnmatch
@@ -113,7 +115,7 @@ class Document:
             block = self.lines[start:i]
             if len(block) < 2 or not is_delimiter(block[1]):
                 if report:
-                        fault(self.where(start + 1), "table rows without a header row above them: "
+                    fault(self.where(start + 1), "table rows without a header row above them: "
                           "a blank line splits a table, or a table lacks its header")
                 continue
             rows = []
