@@ -9,11 +9,12 @@ run_packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libfontco
 # GoogleTest, a real X server with a window manager and the tools that drive
 # it, the desktop's accessibility bus with a client for it, a headless
 # Wayland compositor, a dark colour scheme (qt6ct), mingw's resource compiler,
-# the desktop-entry checker, and Ninja for the multi-configuration build.
+# the desktop-entry checker, Ninja for the multi-configuration build, and
+# Python for the documents' check.
 test_packages=("${run_packages[@]}" clang libclang-rt-dev googletest libgtest-dev ninja-build
   xvfb openbox xdotool xclip x11-utils imagemagick
   dbus-daemon at-spi2-core python3-pyatspi weston qt6ct
-  binutils-mingw-w64-x86-64 desktop-file-utils)
+  binutils-mingw-w64-x86-64 desktop-file-utils python3)
 
 # ...and to build the program for Windows and test it there, here
 # (scripts/windows): the MinGW-w64 cross compiler, this machine's Qt for its

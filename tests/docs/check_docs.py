@@ -1,0 +1,368 @@
+"""Holds the documents to the tree they describe.
+
+    check_docs.py tests-named SOURCE --ctest CTEST --build-dir BUILD [--config CONFIG]
+    check_docs.py tests-named SOURCE --tests FILE
+    check_docs.py paths SOURCE
+    check_docs.py scripts SOURCE
+
+tests-named: every test CTest knows in a build is named in tests/README.md,
+in the first column of one of its tables headed "Tests", in backticks: by
+its whole name, or by a pattern in which "*" or "…" stands for any run of
+characters (`x11.*`, `StrToInt…`). Nothing else names a test: not the
+prose, not `web.<case>.<engine>`. The tests are those `ctest
+--show-only=json-v1` lists in the build tree, or those of FILE: such a list
+saved, or one name a line.
+
+paths: every repository path that README.md, tests/README.md, docs/*.md,
+bench/README.md and packaging/README.md name is in the tree. A repository
+path is
+  - a Markdown link's or picture's target that is not a web address, read
+    from the document's folder; its #anchor a heading of the page it names;
+  - a word in backticks whose first part (up to the first "/") is the name
+    of something in the document's own folder, at the top of the tree, or
+    in README.md's Layout table; read from there, it is in one of them:
+    `app/log/`, `scripts/test`, `x11/x11_test.sh` and `drive.sh` in
+    tests/README.md.
+Not paths: words with a blank (commands), with a placeholder (`<version>`,
+`*`, `…`), the build tree (`build/...`, and whatever else .gitignore keeps
+out), and whatever does not start in the tree (`/usr/...`, `~/.cache/...`,
+`README.txt` of the site, `application/wasm`). A path ending in "/" is a
+folder; `uzorbelinge.h/.cpp/.ui` names three files; a path without an
+extension may name the files of that stem (`app/form/clickbinding`).
+
+scripts: in scripts/, a file without extension is a command, executable,
+and README.md's Layout row for `scripts/` names it; a `.sh` is a helper the
+commands source, not executable; any other file is named in that row too.
+
+Each fault is a line that begins with the file, and the line in it, where
+it lies (for a test named nowhere, the line that defines the test follows);
+the exit code is then 1.
+"""
+
+import fnmatch
+import json
+import os
+import re
+import subprocess
+import sys
+import unicodedata
+
+DOCUMENTS = ["README.md", "tests/README.md", "docs/*.md", "bench/README.md", "packaging/README.md"]
+
+faults = []
+
+
+def fault(where, what):
+    faults.append(f"{where}: {what}")
+
+
+class Document:
+    """A Markdown file as the checks read it: its prose, its code spans and
+    its tables, each with its line; fenced code blocks left out."""
+
+    def __init__(self, source, path):
+        self.path = path
+        self.folder = os.path.dirname(path)
+        with open(os.path.join(source, path), encoding="utf-8") as f:
+            lines = f.read().split("\n")
+        fence = None
+        for i, line in enumerate(lines):
+            marker = re.match(r"\s*(```+|~~~+)", line)
+            if fence is None and marker:
+                fence = marker.group(1)
+                lines[i] = ""
+            elif fence is not None:
+                if line.strip().startswith(fence):
+                    fence = None
+                lines[i] = ""
+        self.lines = lines
+        text = "\n".join(lines)
+        self.spans = []
+        for match in re.finditer(r"(`+)(.+?)(?<!`)\1(?!`)", text, re.S):
+            self.spans.append((self.line_at(text, match.start()), match.group(2).strip()))
+        # Links are read in the text without its code spans, which keep
+        # their line breaks.
+        self.prose = re.sub(r"(`+)(.+?)(?<!`)\1(?!`)", lambda m: re.sub(r"[^\n]", " ", m.group(0)), text,
+                            flags=re.S)
+
+    @staticmethod
+    def line_at(text, offset):
+        return text.count("\n", 0, offset) + 1
+
+    def where(self, line):
+        return f"{self.path}:{line}"
+
+    def links(self):
+        """Each link's and picture's target, with its line."""
+        for match in re.finditer(r"!?\[[^\]]*\]\(\s*<?([^)\s>]+)>?(?:\s+\"[^\"]*\")?\s*\)", self.prose):
+            yield self.line_at(self.prose, match.start()), match.group(1)
+        for match in re.finditer(r"^ {0,3}\[[^\]]+\]:\s*<?(\S+?)>?(?:\s|$)", self.prose, re.M):
+            yield self.line_at(self.prose, match.start()), match.group(1)
+
+    def tables(self, report=False):
+        """Each table as (header cells, [(line, cells)]). With report, the
+        faults where a table is not one: rows without a header row (a blank
+        line splits the table above), a header that runs into the table
+        above."""
+        i = 0
+        while i < len(self.lines):
+            if not self.lines[i].lstrip().startswith("|"):
+                i += 1
+                continue
+            start = i
+            while i < len(self.lines) and self.lines[i].lstrip().startswith("|"):
+                i += 1
+            block = self.lines[start:i]
+            if len(block) < 2 or not is_delimiter(block[1]):
+                if report:
+                    fault(self.where(start + 1), "table rows without a header row above them: "
+                          "a blank line splits a table, or a table lacks its header")
+                continue
+            rows = []
+            for n, row in enumerate(block[2:], start + 3):
+                if is_delimiter(row) and report:
+                    fault(self.where(n - 1), "a table's header runs into the table above: "
+                          "a blank line between them")
+                rows.append((n, cells(row)))
+            yield cells(block[0]), rows
+
+    def headings(self):
+        """The anchors of the page's headings, as GitHub makes them."""
+        anchors = set()
+        for line in self.lines:
+            match = re.match(r" {0,3}#{1,6}\s+(.*?)\s*#*\s*$", line)
+            if not match:
+                continue
+            title = re.sub(r"[`*_]|\[([^\]]*)\]\([^)]*\)", lambda m: m.group(1) or "", match.group(1))
+            slug = "".join(c for c in title.lower()
+                           if c in " -_" or unicodedata.category(c)[0] in "LMN").replace(" ", "-")
+            anchor, n = slug, 0
+            while anchor in anchors:
+                n += 1
+                anchor = f"{slug}-{n}"
+            anchors.add(anchor)
+        return anchors
+
+
+def is_delimiter(row):
+    return re.fullmatch(r"\s*\|?(\s*:?-+:?\s*\|)*\s*:?-+:?\s*\|?\s*", row) is not None
+
+
+def cells(row):
+    """A table row's cells; a "|" inside backticks is the cell's text."""
+    row = row.strip()
+    row = row[1:] if row.startswith("|") else row
+    row = row[:-1] if row.endswith("|") and not row.endswith("\\|") else row
+    out, cell, code = [], "", False
+    for c in row:
+        if c == "`":
+            code = not code
+        if c == "|" and not code:
+            out.append(cell.strip())
+            cell = ""
+        else:
+            cell += c
+    out.append(cell.strip())
+    return out
+
+
+def backticked(text):
+    return re.findall(r"`([^`]+)`", text)
+
+
+def documents(source):
+    paths = []
+    for pattern in DOCUMENTS:
+        folder, name = os.path.split(pattern)
+        paths += sorted(os.path.join(folder, entry) for entry in os.listdir(os.path.join(source, folder))
+                        if fnmatch.fnmatch(entry, name))
+    return [Document(source, path) for path in paths]
+
+
+# tests-named
+
+def ctest_tests(source, ctest, build, config):
+    command = [ctest, "--show-only=json-v1", "--test-dir", build]
+    if config:
+        command += ["-C", config]
+    listed = subprocess.run(command, check=True, capture_output=True, text=True).stdout
+    return tests_of(json.loads(listed), source)
+
+
+def tests_of(listed, source=None):
+    """Each test's name, and where it is defined where CTest says so."""
+    graph = listed.get("backtraceGraph", {"nodes": [], "files": []})
+    out = []
+    for test in listed["tests"]:
+        where = ""
+        node = test.get("backtrace")
+        if node is not None:
+            node = graph["nodes"][node]
+            if "line" in node:
+                where = f"{graph['files'][node['file']]}:{node['line']}"
+                if source and where.startswith(source + os.sep):
+                    where = where[len(source) + 1:]
+        out.append((test["name"], where))
+    return out
+
+
+def saved_tests(source, path):
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    if text.lstrip().startswith("{"):
+        return tests_of(json.loads(text), source)
+    return [(line.strip(), "") for line in text.splitlines() if line.strip()]
+
+
+def pattern_regex(word):
+    return re.compile("".join(".*" if c in "*…" else re.escape(c) for c in word))
+
+
+def check_tests_named(source, tests):
+    readme = Document(source, "tests/README.md")
+    patterns = []
+    for header, rows in readme.tables(report=True):
+        if header[0] != "Tests":
+            continue
+        for _, row in rows:
+            patterns += [pattern_regex(word) for word in backticked(row[0]) if "<" not in word]
+    for name, where in tests:
+        if not any(p.fullmatch(name) for p in patterns):
+            defined = f" (defined at {where})" if where else ""
+            fault("tests/README.md", f"no table headed \"Tests\" names the test {name}{defined}")
+    if not tests:
+        fault("tests/README.md", "CTest lists no tests in this build")
+
+
+# paths
+
+def ignored(source):
+    """What .gitignore keeps out of the tree at its top: the build tree."""
+    try:
+        with open(os.path.join(source, ".gitignore"), encoding="utf-8") as f:
+            return [line.strip().strip("/") for line in f if line.strip() and not line.startswith("#")]
+    except FileNotFoundError:
+        return []
+
+
+def layout_names(readme):
+    """What README.md's Layout table names at the top of the tree."""
+    names = set()
+    for header, rows in readme.tables():
+        if header[0] == "Path":
+            for _, row in rows:
+                names |= {word.split("/")[0] for word in backticked(row[0])}
+    return names
+
+
+def stems_exist(path):
+    folder, stem = os.path.split(path)
+    return os.path.isdir(folder) and any(entry.startswith(stem + ".") for entry in os.listdir(folder))
+
+
+def path_exists(root, word):
+    """Whether the word, read from root, names what is there."""
+    parts = word.split("/")
+    extensions = []
+    while len(parts) > 1 and parts[-1].startswith(".") and parts[-1] not in (".", ".."):
+        extensions.insert(0, parts.pop())
+    path = os.path.normpath(os.path.join(root, *parts))
+    if extensions:
+        stem = os.path.splitext(path)[0]
+        return os.path.isfile(path) and all(os.path.isfile(stem + e) for e in extensions)
+    if word.endswith("/"):
+        return os.path.isdir(path)
+    if os.path.exists(path):
+        return True
+    return "." not in os.path.basename(path) and stems_exist(path)
+
+
+def check_paths(source):
+    docs = documents(source)
+    readme = next(doc for doc in docs if doc.path == "README.md")
+    left_out = ignored(source)
+
+    def entries(folder):
+        return {entry for entry in os.listdir(os.path.join(source, folder))
+                if not any(fnmatch.fnmatch(entry, pattern) for pattern in left_out)}
+
+    top = entries("") | layout_names(readme)
+    anchors = {}
+    for doc in docs:
+        own = entries(doc.folder) if doc.folder else set()
+        for line, word in doc.spans:
+            word = word.strip('"')
+            if re.search(r"\s|[<>*…]", word) or not word:
+                continue
+            first = word.split("/")[0]
+            roots = [root for root, names in ((doc.folder, own), ("", top)) if first in names]
+            if roots and not any(path_exists(os.path.join(source, root), word) for root in roots):
+                kind = "folder" if word.endswith("/") else "file"
+                fault(doc.where(line), f"`{word}`: no such {kind} "
+                      + " or ".join(os.path.normpath(os.path.join(root, word)) for root in roots))
+        for line, target in doc.links():
+            if re.match(r"[A-Za-z][A-Za-z0-9+.-]*:", target):
+                continue
+            path, _, anchor = target.partition("#")
+            path = os.path.normpath(os.path.join(doc.folder, path)) if path else doc.path
+            if path.startswith(".."):
+                fault(doc.where(line), f"({target}): outside the tree")
+                continue
+            if not os.path.exists(os.path.join(source, path)):
+                fault(doc.where(line), f"({target}): no such file {path}")
+            elif anchor and path.endswith(".md"):
+                if path not in anchors:
+                    anchors[path] = Document(source, path).headings()
+                if anchor not in anchors[path]:
+                    fault(doc.where(line), f"({target}): {path} has no heading #{anchor}")
+
+
+# scripts
+
+def check_scripts(source):
+    readme = Document(source, "README.md")
+    row, where = None, "README.md"
+    for header, rows in readme.tables():
+        for line, cells_ in rows:
+            if header[0] == "Path" and cells_[0] == "`scripts/`":
+                row, where = cells_, readme.where(line)
+    if row is None:
+        fault(where, "the Layout table has no row for `scripts/`")
+        return
+    named = set(backticked(" ".join(row[1:])))
+    folder = os.path.join(source, "scripts")
+    for entry in sorted(os.listdir(folder)):
+        path = os.path.join(folder, entry)
+        executable = os.access(path, os.X_OK)
+        if entry.endswith(".sh"):
+            if executable:
+                fault(f"scripts/{entry}", "a helper the commands source (.sh), yet executable")
+            continue
+        if "." not in entry and not executable:
+            fault(f"scripts/{entry}", "a command (no extension), yet not executable")
+        if entry not in named:
+            fault(where, f"the row for `scripts/` does not name `{entry}` (scripts/{entry})")
+
+
+def main(argv):
+    what, source = argv[1], os.path.abspath(argv[2])
+    options = dict(zip(argv[3::2], argv[4::2]))
+    if what == "tests-named":
+        if "--tests" in options:
+            tests = saved_tests(source, options["--tests"])
+        else:
+            tests = ctest_tests(source, options["--ctest"], options["--build-dir"], options.get("--config"))
+        check_tests_named(source, tests)
+    elif what == "paths":
+        check_paths(source)
+    elif what == "scripts":
+        check_scripts(source)
+    else:
+        sys.exit(__doc__)
+    for line in faults:
+        print(line)
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
