@@ -24,25 +24,8 @@ qt_mingw_prefix() {
 # them. Two more: one for the set of features built here, one for long texts.
 qt_mingw_patch_source() {
   local src=$1
-  # A line edit measured its whole text again at every paint, to place the
-  # line: with a megabyte pasted, some 25 MB of layout made anew at each
-  # blink of the cursor, which Windows' heap (and Wine's) maps afresh and
-  # copies as it grows. The line as laid out has that height already.
-  patch -d "$src" -p1 --forward --batch --quiet <<'PATCH' || return 1
---- a/src/widgets/widgets/qlineedit.cpp
-+++ b/src/widgets/widgets/qlineedit.cpp
-@@ -1960,8 +1960,8 @@
-     int fmHeight = 0;
-     if (d->shouldShowPlaceholderText())
-         fmHeight = fm.boundingRect(d->placeholderText).height();
--    else
--        fmHeight = fm.boundingRect(d->control->text() + d->control->preeditAreaText()).height();
-+    else // the height of the line as laid out, text and preedit
-+        fmHeight = d->control->height() - 1;
-     fmHeight = qMax(fmHeight, fm.height());
- 
-     Qt::Alignment va = QStyle::visualAlignment(d->control->layoutDirection(), QFlag(d->alignment));
-PATCH
+  # Long texts in a line edit (qt-source.sh).
+  qt_patch_line_edit "$src" || return 1
   # Qt 6.4's windows platform plugin asks for the DirectWrite font database
   # whenever DirectWrite 3 is there, but QtGui compiles that database only
   # together with Direct2D, which is left out here.

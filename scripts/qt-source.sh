@@ -59,6 +59,29 @@ qt_common_options=(
   -DFEATURE_reduce_relocations=OFF
 )
 
+# A line edit measured its whole text again at every paint, to place the
+# line: with a megabyte pasted, some 25 MB of layout made anew at each blink
+# of the cursor and at each paint of the window around it. The line as laid
+# out has that height already. Patches Qt's source in $1; both builds of Qt
+# here carry it (Debian's Qt for this machine does not).
+qt_patch_line_edit() {
+  patch -d "$1" -p1 --forward --batch --quiet <<'PATCH'
+--- a/src/widgets/widgets/qlineedit.cpp
++++ b/src/widgets/widgets/qlineedit.cpp
+@@ -1960,8 +1960,8 @@
+     int fmHeight = 0;
+     if (d->shouldShowPlaceholderText())
+         fmHeight = fm.boundingRect(d->placeholderText).height();
+-    else
+-        fmHeight = fm.boundingRect(d->control->text() + d->control->preeditAreaText()).height();
++    else // the height of the line as laid out, text and preedit
++        fmHeight = d->control->height() - 1;
+     fmHeight = qMax(fmHeight, fm.height());
+ 
+     Qt::Alignment va = QStyle::visualAlignment(d->control->layoutDirection(), QFlag(d->alignment));
+PATCH
+}
+
 # qt_configure_and_build SRC BUILD PREFIX [CMAKE OPTIONS...]: configures
 # Qt from SRC in BUILD with the common options and the given ones, builds
 # it and installs it into PREFIX. Each step's output goes to a log beside

@@ -15,10 +15,14 @@ qt_wasm_emscripten_version() {
   NODE_PATH=/usr/share/nodejs emcc -dumpversion
 }
 
-# Prints the folder the wasm Qt is installed in: one per Qt version and
-# emscripten version, so that an upgrade of either builds a new one.
+# The build's own revision: raised whenever the patches or the options here
+# change, so that a Qt built before is not taken for this one.
+qt_wasm_revision=2
+
+# Prints the folder the wasm Qt is installed in: one per Qt version,
+# emscripten version and revision, so that a change of any builds a new one.
 qt_wasm_prefix() {
-  echo "$(cache_root)/qt-$(qt_source_version)-wasm-emscripten-$(qt_wasm_emscripten_version)"
+  echo "$(cache_root)/qt-$(qt_source_version)-wasm-emscripten-$(qt_wasm_emscripten_version)-r$qt_wasm_revision"
 }
 
 # What emscripten and Qt's CMake files need to find of each other, for
@@ -49,8 +53,10 @@ qt_wasm_make_emsdk() {
 # Qt's wasm platform carries three fonts of its own (Vera, DejaVu Sans and
 # its monospaced cut, 1 MB). The program carries the one it is laid out for
 # (Liberation Sans, with Arial's metrics) instead, so those are left out.
+# And long texts in a line edit (qt-source.sh).
 qt_wasm_patch_source() {
   local list=$1/src/plugins/platforms/wasm/CMakeLists.txt
+  qt_patch_line_edit "$1" || return 1
   sed -i -e '/^set(wasmfonts_resource_files$/,/^)$/d' \
     -e '/^qt_internal_add_resource(QWasmIntegrationPlugin "wasmfonts"$/,/^)$/d' "$list" &&
     ! grep -q wasmfonts "$list"

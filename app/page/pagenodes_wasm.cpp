@@ -109,7 +109,7 @@ public:
 
 private:
     val Describe(QAccessibleInterface &node, QAccessible::Id id, QAccessible::Id parent, const char *role,
-        const QAccessible::State &state) const
+        const QAccessible::State &state)
     {
         val out = val::object();
         out.set("id", id);
@@ -132,8 +132,8 @@ private:
         out.set("height", place.height());
         if (QAccessibleTextInterface *text = node.textInterface()) {
             // A line edit hands out its own text, shared, not a copy: what
-            // is kept here costs no memory of its own, and the text it had
-            // last time is found again at once.
+            // is kept here is copied only when the control next changes its
+            // text, and an unchanged text is known as such at once.
             const QString value = text->text(0, text->characterCount());
             const auto given = given_.constFind(id);
             if (given == given_.cend() || !Same(*given, value))
