@@ -1,0 +1,31 @@
+// What a failed case leaves behind, beside the test's other output: what the
+// page showed, and its elements (the mirror), at the moment it failed.
+'use strict';
+
+const fs = require('fs');
+const path = require('path');
+
+const { describe, mirrorElements } = require('./mirror.js');
+
+// Writes OUTDIR/TEST-failed.png and OUTDIR/TEST-failed.txt (TEST: the CTest
+// test's name, web.CASE.ENGINE) and prints their paths. What cannot be had
+// (a browser that did not start, a page going away) is said instead.
+async function recordFailure(t, browser) {
+  const base = path.join(t.outdir, `${t.test}-failed`);
+  try {
+    fs.writeFileSync(`${base}.png`, await browser.png());
+    console.log(`the page at the failure: ${base}.png`);
+  } catch (error) {
+    console.log(`no screenshot of the failure: ${error.message}`);
+  }
+  try {
+    // Whole texts would be a megabyte of a pasted field.
+    const elements = await browser.evaluate(mirrorElements, { all: true }, 200);
+    fs.writeFileSync(`${base}.txt`, describe(elements));
+    console.log(`the page's elements at the failure: ${base}.txt`);
+  } catch (error) {
+    console.log(`no dump of the page's elements at the failure: ${error.message}`);
+  }
+}
+
+module.exports = { recordFailure };
