@@ -24,7 +24,7 @@ const fs = require('fs');
 const path = require('path');
 
 const { engines, engineCannot } = require('./engines.js');
-const { recordFailure } = require('./failure.js');
+const { recordFailure, forgetFailure } = require('./failure.js');
 const { root, place, client } = require('./form.js');
 const { Page } = require('./page.js');
 const { Failure, fail, skip, notChecked } = require('./report.js');
@@ -81,7 +81,9 @@ async function main(cases, names) {
   if (missing)
     skip(missing);
   fs.mkdirSync(outdir, { recursive: true });
-  await cases[name]({ name, test: `web.${name}.${engine}`, site, outdir, engine, said: new Set() });
+  const t = { name, test: `web.${name}.${engine}`, site, outdir, engine, said: new Set() };
+  forgetFailure(t);
+  await cases[name](t);
 }
 
 // Runs a script's cases, each in each of `names` (by default every engine),

@@ -178,13 +178,12 @@ class Page {
   // name (emscripten's would be "this"), with OK and Cancel, standing within
   // the window.
   async expectDialog(seconds = 10) {
-    const dialog = await waitFor('no error dialog', async () => {
-      const now = await this.dialog();
-      return now?.focusWithin && now;
-    }, seconds).catch(async (error) => {
-      const now = await this.dialog();
-      fail(now ? `the dialog '${now.label}' does not have the focus` : error.message);
-    });
+    await waitFor('no error dialog', async () => (await this.dialog(20))?.focusWithin, seconds)
+      .catch(async (error) => {
+        const now = await this.dialog(20);
+        fail(now ? `the dialog '${now.label}' does not have the focus` : error.message);
+      });
+    const dialog = await this.dialog();
     if (dialog.label !== 'zorbelinge')
       fail(`the dialog is titled '${dialog.label}', expected "zorbelinge"`);
     if (!dialog.buttons.includes('OK') || !dialog.buttons.includes('Cancel'))
