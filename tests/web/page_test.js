@@ -1,9 +1,10 @@
 #!/usr/bin/env node
 // The page's own cases, in headless Chromium as the harness drives it
-// (harness/index.js says how a case is run): a browser without WebGL, a phone's narrow
-// viewport turned on its side, the web app's manifest and installability,
-// a server that sends the WebAssembly as another type, a start without the
-// network, an update on the server, and debug log names that name no file.
+// (harness/index.js says how a case is run): a browser without WebGL, a
+// phone's narrow viewport turned on its side, the web app's manifest and
+// installability, a server that sends the WebAssembly as another type, a
+// start without the network, an update on the server, and debug log names
+// that name no file.
 //
 //   page_test.js CASE chromium SITE OUTDIR   runs one case against the site in SITE
 //   page_test.js --list                      names the cases

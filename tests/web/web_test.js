@@ -6,7 +6,7 @@
 // engine, web.CASE.ENGINE (harness/index.js says how a case is run).
 'use strict';
 
-const { run, withPage, fail, notChecked, engineCannot, waitFor, client } = require('./harness');
+const { run, withPage, fail, notChecked, engineCannot, fieldLimit, waitFor, client } = require('./harness');
 
 const cases = {
   // The page loads and shows the window at its size, whole; the four rows
@@ -142,25 +142,32 @@ const cases = {
   // A megabyte of text pasted into a field, as a pupil pastes a long text
   // from elsewhere (clipboard, Ctrl+V): the field holds all of it, another
   // field still types, the row's button brings the dialog (the text is no
-  // number) with the whole text, OK goes on with the fields unchanged, and
-  // the rows, the long field's among them, work. Long texts are slow in the
-  // page: each step is waited for generously, and none is timed.
+  // number), OK goes on with the fields unchanged, and the rows, the long
+  // field's among them, work. Long texts are slow in the page: each step is
+  // waited for generously, and none is timed.
   async 'long-text'(t) {
     const text = '12 '.repeat(Math.ceil(2 ** 20 / 3)).slice(0, 2 ** 20);
+    const kept = text.slice(0, fieldLimit(t.engine));
+    if (kept.length < text.length)
+      notChecked(t, `a field of more than ${kept.length.toLocaleString('en')} characters (the engine's text fields take no more): `
+        + `the pasted megabyte cut there`);
     const slow = 120;
     await withPage(t, {}, async (p) => {
       await p.load();
       await p.paste('e_summe', text);
-      const holds = async () => (await p.mirrored('Summen: Eingabe', 20))?.valueLength === text.length;
-      await waitFor('"Summen: Eingabe" does not hold the whole pasted text', holds, slow);
-      if ((await p.mirrored('Summen: Eingabe')).value !== text)
+      const holds = async () => (await p.mirrored('Summen: Eingabe', 20))?.valueLength === kept.length;
+      await waitFor('"Summen: Eingabe" does not hold the pasted text', holds, slow);
+      if ((await p.mirrored('Summen: Eingabe')).value !== kept)
         fail('"Summen: Eingabe" holds a text of the pasted length, but another');
       await p.typeInto('e_fakult', '5');
       await p.expectField('e_fakult', '5', slow);
       await p.click('b_summen');
+      // The text's beginning and end, its middle cut to "…" to fit the
+      // window (expectDialog: the dialog stands within it).
       const dialog = await p.expectDialog(slow);
-      if (!dialog.description.startsWith(`"${text}" is an invalid integer`))
-        fail(`the dialog says '${dialog.description.slice(0, 40)}...' (${dialog.descriptionLength} characters)`);
+      if (!dialog.description.startsWith(`"${kept.slice(0, 24)}`) || !dialog.description.includes('…')
+          || !dialog.description.includes(`${kept.slice(-10)}" is an invalid integer.`))
+        fail(`the dialog says '${dialog.description}'`);
       await p.key('Enter');
       await waitFor('the dialog did not go', async () => !(await p.dialog(20)), slow);
       await p.expectRunning();

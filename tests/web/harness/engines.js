@@ -25,7 +25,8 @@
 // (thing: console, and scale for a viewport of another device pixel ratio);
 // what needs it is then left out of that engine's run, with that reason. A
 // driver whose class has `display` shows its browser on the X server in
-// DISPLAY.
+// DISPLAY; one whose engine takes at most so many characters into a text
+// field says how many in `fieldLimit`.
 'use strict';
 
 const { Chromium, Firefox } = require('./puppeteer.js');
@@ -38,4 +39,9 @@ function engineCannot(engine, thing) {
   return engines[engine].cannot[thing];
 }
 
-module.exports = { engines, engineCannot };
+// The most characters the engine's text fields take.
+function fieldLimit(engine) {
+  return engines[engine].fieldLimit ?? Infinity;
+}
+
+module.exports = { engines, engineCannot, fieldLimit };

@@ -23,7 +23,7 @@
 const fs = require('fs');
 const path = require('path');
 
-const { engines, engineCannot } = require('./engines.js');
+const { engines, engineCannot, fieldLimit } = require('./engines.js');
 const { recordFailure, forgetFailure } = require('./failure.js');
 const { root, place, client } = require('./form.js');
 const { Page } = require('./page.js');
@@ -95,4 +95,4 @@ function run(cases, names = Object.keys(engines)) {
   });
 }
 
-module.exports = { run, withPage, fail, notChecked, engineCannot, sleep, waitFor, place, client };
+module.exports = { run, withPage, fail, notChecked, engineCannot, fieldLimit, sleep, waitFor, place, client };

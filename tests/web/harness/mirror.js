@@ -39,7 +39,8 @@ function mirrorElements(which, limit) {
 }
 
 // One line an element, for a person to read: its tag, node, role, name,
-// value and rectangle, and whether it has the focus.
+// value and rectangle, and whether it has the focus. (What the page has
+// not, WebDriver hands back as null, puppeteer as undefined.)
 function describe(elements) {
   if (!elements)
     return 'The page has no mirror.\n';
@@ -47,9 +48,9 @@ function describe(elements) {
     JSON.stringify(text) + (length > text.length ? ` (${length} characters)` : '');
   return elements.map((e) => [
     e.tag, `data-node=${e.node}`, `role=${e.role}`,
-    e.label !== null ? `aria-label=${quoted(e.label, e.label.length)}` : `text=${quoted(e.name, e.name.length)}`,
-    e.description !== null ? `aria-description=${quoted(e.description, e.descriptionLength)}` : '',
-    e.value !== undefined ? `value=${quoted(e.value, e.valueLength)}` : '',
+    e.label != null ? `aria-label=${quoted(e.label, e.label.length)}` : `text=${quoted(e.name, e.name.length)}`,
+    e.description != null ? `aria-description=${quoted(e.description, e.descriptionLength)}` : '',
+    e.value != null ? `value=${quoted(e.value, e.valueLength)}` : '',
     `at ${e.rect.left},${e.rect.top} ${e.rect.width}x${e.rect.height}`,
     e.focused ? 'focused' : '',
   ].filter(Boolean).join(' ')).join('\n') + '\n';

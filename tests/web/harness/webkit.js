@@ -21,6 +21,9 @@ const miniBrowser = path.join('/usr/lib',
 
 class WebKit extends XClipboard(Object) {
   static display = true;
+  // WebKit cuts an <input>'s text, the mirror's fields' too, to 524,288
+  // characters, whether pasted or set (Safari alike).
+  static fieldLimit = 2 ** 19;
   static cannot = {
     console: 'the page\'s console (WebKitWebDriver passes nothing of it on)',
     scale: 'another device pixel ratio (WebKitWebDriver cannot set one)',
