@@ -7,6 +7,7 @@
 const fs = require('fs');
 const path = require('path');
 
+const { engineCannot } = require('./engines.js');
 const { place } = require('./form.js');
 const { mirrorElements } = require('./mirror.js');
 const { fail, notChecked } = require('./report.js');
@@ -25,7 +26,7 @@ class Page {
   // Whether this engine's driver can do `thing`; where it cannot, says so
   // once, as the step that needed it is left out.
   can(thing) {
-    const reason = this.b.constructor.cannot[thing];
+    const reason = engineCannot(this.t.engine, thing);
     if (reason)
       notChecked(this.t, reason);
     return !reason;
