@@ -6,11 +6,11 @@
 // (touch, its browser's user agent, its touch points) through the DevTools
 // protocol, which also gives the tree as screen readers get it.
 //
-//   access_test.js CASE chromium SITE OUTDIR   runs one case (web_test.js says how)
+//   access_test.js CASE chromium SITE OUTDIR   runs one case (harness/index.js says how)
 //   access_test.js --list                      names the cases
 'use strict';
 
-const { fail, sleep, waitFor, withPage, place, run } = require('./web_test.js');
+const { fail, sleep, waitFor, withPage, place, run } = require('./harness');
 
 // What each tablet's browser says of itself.
 const devices = {
@@ -96,29 +96,18 @@ class Pupil {
     await this.insert(word);
   }
 
-  async mirrored(name) {
-    return this.p.b.page.evaluate((n) => {
-      for (const element of document.querySelectorAll('.zorbelinge-mirror [data-node]')) {
-        const label = element.getAttribute('aria-label') || element.textContent;
-        if (label === n) {
-          const box = element.getBoundingClientRect();
-          return {
-            tag: element.tagName, value: element.value, focused: document.activeElement === element,
-            x: box.left + box.width / 2, y: box.top + box.height / 2,
-            attributes: Object.fromEntries([...element.attributes].map((a) => [a.name, a.value])),
-          };
-        }
-      }
-      return undefined;
-    }, name);
+  // A finger's tap on the middle of the page's element named `name`.
+  async tapElement(name) {
+    const { rect } = await waitFor(`no ${name} in the page`, () => this.p.mirrored(name), 5);
+    await this.tapAt({ x: rect.left + rect.width / 2, y: rect.top + rect.height / 2 });
   }
 
   async expectValue(name, expected) {
     await waitFor(`"${name}" does not show '${expected}'`, async () => {
-      const element = await this.mirrored(name);
+      const element = await this.p.mirrored(name);
       return element && element.value === expected;
     }, 5).catch(async (error) => {
-      const element = await this.mirrored(name);
+      const element = await this.p.mirrored(name);
       fail(`${error.message}: it shows '${element && element.value}'`);
     });
   }
@@ -126,10 +115,7 @@ class Pupil {
   // What has the browser's focus, and so the on-screen keyboard's: an INPUT
   // brings the keyboard up, anything else takes it down.
   async focusedTag() {
-    return this.p.b.page.evaluate(() => {
-      const active = document.activeElement;
-      return active && active.tagName + (active.inputMode === 'none' ? '[inputmode=none]' : '');
-    });
+    return this.p.b.page.evaluate(() => document.activeElement && document.activeElement.tagName);
   }
 
   async expectFocus(tag, when) {
@@ -220,7 +206,7 @@ async function tablet(t, device) {
     }
 
     await pupil.tap('e_ampel');
-    const field = await pupil.mirrored('Ampelereignis: Eingabe');
+    const field = await p.mirrored('Ampelereignis: Eingabe');
     for (const [name, value] of [['autocapitalize', 'off'], ['autocorrect', 'off'], ['autocomplete', 'off'],
       ['spellcheck', 'false']]) {
       if (field.attributes[name] !== value)
@@ -256,19 +242,18 @@ async function tablet(t, device) {
     await pupil.insert('x');
     await pupil.tap('b_fibo');
     await p.expectDialog();
-    await pupil.tapAt(await waitFor('no OK in the page', () => pupil.mirrored('OK'), 5));
+    await pupil.tapElement('OK');
     await p.expectRunning();
     await pupil.tap('b_fibo');
     await p.expectDialog();
-    await pupil.tapAt(await waitFor('no Cancel in the page', () => pupil.mirrored('Cancel'), 5));
+    await pupil.tapElement('Cancel');
     await p.expectEnded();
   });
 }
 
 const cases = {
-  'tablet-ipad': (t) => tablet({ ...t, name: 'tablet-ipad' }, devices.ipad),
-  'tablet-android': (t) => tablet({ ...t, name: 'tablet-android' }, devices.android),
-  'tablet-chromebook': (t) => tablet({ ...t, name: 'tablet-chromebook' }, devices.chromebook),
+  // One a device: web.tablet-ipad.chromium and so on.
+  ...Object.fromEntries(Object.entries(devices).map(([name, device]) => [`tablet-${name}`, (t) => tablet(t, device)])),
 
   // At a desktop's keyboard, an input method's composition (a dead key, the
   // compose key, a Mac's long press) types its letter; copy and paste go on
@@ -355,5 +340,4 @@ const cases = {
   },
 };
 
-if (require.main === module)
-  run(cases, ['chromium']);
+run(cases, ['chromium']);

@@ -11,7 +11,7 @@
 // output is announced; what the mirror does itself is not sent back; and
 // the program's text copied exactly.
 //
-//   mirror_test.js CASE ENGINE SITE OUTDIR   (web_test.js says how; SITE is not used)
+//   mirror_test.js CASE ENGINE SITE OUTDIR   (harness/index.js says how; SITE is not used)
 //   mirror_test.js --list
 'use strict';
 
@@ -19,7 +19,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 
-const { fail, withPage, run } = require('./web_test.js');
+const { fail, withPage, run } = require('./harness');
 
 // A node as the program describes it (pagenodes_wasm.h), at a place of its own.
 function node(id, parent, role, name, more = {}) {
@@ -209,6 +209,18 @@ const scenarios = {
     await m.update([top, node(2, 1, 'textbox', 'Eingabe', { value: '' }), node(4, 1, 'button', 'Summen')]);
     await m.calls();
     await m.inPage((later) => {
+      // A window that is not the active one (Firefox's, shown on a screen
+      // without a window manager) fires no focus events: here a focus
+      // fires them as an active window's does.
+      const focus = HTMLElement.prototype.focus;
+      let fired = false;
+      document.addEventListener('focusin', () => { fired = true; }, true);
+      HTMLElement.prototype.focus = function (...args) {
+        fired = false;
+        focus.apply(this, args);
+        if (!fired && document.activeElement === this)
+          this.dispatchEvent(new FocusEvent('focusin', { bubbles: true }));
+      };
       document.addEventListener('focusin', () => Module.zorbelingeMirror.update(later), { once: true });
     }, [top, node(2, 1, 'textbox', 'Eingabe', { value: 'spät' }), node(4, 1, 'button', 'Summen', { focused: true })]);
     await m.update([top, node(2, 1, 'textbox', 'Eingabe', { focused: true }), node(4, 1, 'button', 'Summen')]);

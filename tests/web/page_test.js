@@ -1,9 +1,10 @@
 #!/usr/bin/env node
-// The page's own cases, in headless Chromium as web_test.js drives it (its
-// helpers, required from there): a browser without WebGL, a phone's narrow
-// viewport turned on its side, the web app's manifest and installability,
-// a server that sends the WebAssembly as another type, a start without the
-// network, an update on the server, and debug log names that name no file.
+// The page's own cases, in headless Chromium as the harness drives it
+// (harness/index.js says how a case is run): a browser without WebGL, a
+// phone's narrow viewport turned on its side, the web app's manifest and
+// installability, a server that sends the WebAssembly as another type, a
+// start without the network, an update on the server, and debug log names
+// that name no file.
 //
 //   page_test.js CASE chromium SITE OUTDIR   runs one case against the site in SITE
 //   page_test.js --list                      names the cases
@@ -17,8 +18,9 @@ const { execFileSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
+const vm = require('vm');
 
-const { fail, sleep, waitFor, withPage, client, place, run } = require('./web_test.js');
+const { fail, sleep, waitFor, withPage, client, place, run } = require('./harness');
 
 // The window stands whole at its size, at or right of and below the page's
 // origin: all of it within the page's scrolling.
@@ -75,12 +77,19 @@ async function caches(p) {
   return p.b.page.evaluate(async () => (await window.caches.keys()).sort());
 }
 
-// What a site's service worker keeps: its version and its files.
+// What a site's service worker keeps: its version and its files. The
+// worker's script is run as a browser runs it, in a context of its own with
+// a stand-in for the worker's `self`, and asked for its two constants: this
+// holds however the script is written, and works for a site no browser has
+// seen yet (the update's next version, before it is served).
 function versionOf(site) {
-  const worker = fs.readFileSync(path.join(site, 'sw.js'), 'utf8');
-  const version = worker.match(/const version = '([0-9a-f]+)'/)[1];
-  const files = JSON.parse(worker.match(/const files = (\[[^\]]*\])/)[1]);
-  return { version, files };
+  const worker = vm.createContext({
+    self: { registration: { scope: 'http://127.0.0.1/' }, addEventListener() {} },
+  });
+  vm.runInContext(fs.readFileSync(path.join(site, 'sw.js'), 'utf8'), worker, { filename: path.join(site, 'sw.js') });
+  // A script's own constants, which the next script in the same context
+  // sees.
+  return vm.runInContext('({ version, files: [...files] })', worker);
 }
 
 // The files of versioned/ that the page has loaded.
@@ -103,23 +112,6 @@ async function expectRowsWork(p) {
   await p.typeInto('e_fibo', '10');
   await p.click('b_fibo');
   await p.expectField('e_fibo_aus', '89');
-}
-
-// Saves the log with the page's Save button: the saved file's name and text.
-async function saveLog(p) {
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'zorbelinge-download-'));
-  try {
-    const cdp = p.b.cdp;
-    await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
-    await p.b.page.click('#save-log');
-    const name = await waitFor('the log was not saved', () => {
-      const names = fs.readdirSync(folder).filter((n) => !n.endsWith('.crdownload'));
-      return names.length === 1 ? names[0] : undefined;
-    }, 10);
-    return { name, text: fs.readFileSync(path.join(folder, name), 'utf8') };
-  } finally {
-    fs.rmSync(folder, { recursive: true, force: true });
-  }
 }
 
 // Another version of the site: the same sources but for a wasm that differs
@@ -269,7 +261,7 @@ const cases = {
         await expectRowsWork(p);
       }
       await logAnError(p);
-      if (!(await saveLog(p)).text.includes('TApplication.HandleException "x" is an invalid integer'))
+      if (!(await p.saveLog()).text.includes('TApplication.HandleException "x" is an invalid integer'))
         fail('the log of the page started without the network lacks its entry');
     });
   },
@@ -339,7 +331,7 @@ const cases = {
           if (!page.log || page.refused)
             fail(`${what}: the page offers no log to save (${page.refused})`);
           await logAnError(p);
-          const log = await saveLog(p);
+          const log = await p.saveLog();
           if (log.name !== saved || !log.text.includes('TApplication.HandleException "x" is an invalid integer'))
             fail(`${what}: saved as ${log.name}:\n${log.text}`);
         } else {
@@ -357,5 +349,4 @@ const cases = {
   },
 };
 
-if (require.main === module)
-  run(cases, ['chromium']);
+run(cases, ['chromium']);

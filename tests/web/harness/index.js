@@ -1,0 +1,98 @@
+// The web tests' harness: what the case scripts (web_test.js,
+// access_test.js, page_test.js) share. A script holds a table of cases and
+// hands it to `run`, which makes of the command line
+//
+//   SCRIPT CASE ENGINE SITE OUTDIR   runs one case in one engine against the
+//                                    site in SITE, as CTest's
+//                                    web.CASE.ENGINE
+//   SCRIPT --list                    names the tests, CASE.ENGINE, with " x"
+//                                    after those to be run on an X server
+//                                    (on-xvfb.sh)
+//
+// SITE is the folder scripts/web makes (build/web/site); each case serves it
+// on a free port of 127.0.0.1 with scripts/web-serve.js, as a web server
+// would. OUTDIR (build/web) takes the pictures, web-ENGINE-WHAT.png, and
+// what a failed test leaves (failure.js). Exits 77 (skipped) where the
+// engine's browser or the npm packages (which scripts/web installs) are
+// missing.
+//
+// A case is `async (t) => ...`, with t: name (the case's), test (CTest's
+// name), engine, site, outdir. It drives the page through withPage.
+'use strict';
+
+const fs = require('fs');
+const path = require('path');
+
+const { engines, engineCannot, fieldLimit } = require('./engines.js');
+const { recordFailure, forgetFailure } = require('./failure.js');
+const { root, place, client } = require('./form.js');
+const { Page } = require('./page.js');
+const { Failure, fail, skip, notChecked } = require('./report.js');
+const { sleep, waitFor } = require('./wait.js');
+
+// Serves the site, starts the engine's browser with a viewport of
+// `options.viewport` (Chromium with `options.args` besides its own) and runs
+// `body` with the page (page.js). Where `body` fails, what the page showed
+// and its elements are kept first.
+async function withPage(t, options, body) {
+  const { serve } = require(path.join(root, 'scripts', 'web-serve.js'));
+  const server = await serve(t.site);
+  const address = `http://127.0.0.1:${server.address().port}/`;
+  const browser = new engines[t.engine]();
+  try {
+    await browser.start(address, options.viewport || { width: 1280, height: 1024 }, options.args);
+    const page = new Page(t, browser, address);
+    // For a case that takes the server away.
+    page.server = server;
+    await body(page);
+  } catch (error) {
+    await recordFailure(t, browser);
+    throw error;
+  } finally {
+    await browser.close();
+    server.close();
+  }
+}
+
+// Runs the case the command line names, from `cases`, in the engine it
+// names, among `names` (the engines the cases are for).
+async function main(cases, names) {
+  const [name, engine, site, outdir] = process.argv.slice(2);
+  const script = path.basename(process.argv[1]);
+  if (name === '--list') {
+    for (const each of Object.keys(cases)) {
+      for (const browser of names)
+        console.log(`${each}.${browser}${engines[browser].display ? ' x' : ''}`);
+    }
+    return;
+  }
+  if (!cases[name] || !names.includes(engine) || !site || !outdir) {
+    console.error(`usage: ${script} CASE ENGINE SITE OUTDIR | --list`);
+    process.exit(2);
+  }
+  for (const module of ['puppeteer-core', 'pngjs']) {
+    try {
+      require.resolve(module);
+    } catch {
+      skip(`${module} is not installed (scripts/web installs it)`);
+    }
+  }
+  const missing = engines[engine].available();
+  if (missing)
+    skip(missing);
+  fs.mkdirSync(outdir, { recursive: true });
+  const t = { name, test: `web.${name}.${engine}`, site, outdir, engine, said: new Set() };
+  forgetFailure(t);
+  await cases[name](t);
+}
+
+// Runs a script's cases, each in each of `names` (by default every engine),
+// and exits as CTest expects.
+function run(cases, names = Object.keys(engines)) {
+  main(cases, names).then(() => process.exit(0), (error) => {
+    console.error(error instanceof Failure ? `FAIL: ${error.message}` : error);
+    process.exit(1);
+  });
+}
+
+module.exports = { run, withPage, fail, notChecked, engineCannot, fieldLimit, sleep, waitFor, place, client };
