@@ -54,3 +54,19 @@ cache_build_once() {
   exec {lock}>&-
   return "$status"
 }
+
+# configure_with_qt PRESET TREE PREFIX [ARGS...]
+#
+# Configures PRESET into its build tree TREE (with ARGS), with the Qt
+# installed in PREFIX: afresh where TREE was configured with another Qt (one
+# the cache made before a new revision of its build, say), which CMake would
+# otherwise keep, as it keeps every package it has found once.
+configure_with_qt() {
+  local preset=$1 tree=$2 prefix=$3 fresh=()
+  shift 3
+  if [ -f "$tree/CMakeCache.txt" ] && ! grep -qxF "Qt6_DIR:PATH=$prefix/lib/cmake/Qt6" "$tree/CMakeCache.txt"; then
+    echo "$tree was configured with another Qt: configuring it afresh"
+    fresh=(--fresh)
+  fi
+  cmake --preset "$preset" "${fresh[@]}" "$@" >/dev/null
+}
