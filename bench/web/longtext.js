@@ -21,12 +21,11 @@
 
 const { execFileSync } = require('child_process');
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
 
 const root = path.join(__dirname, '..', '..');
 const { serve } = require(path.join(root, 'scripts', 'web-serve.js'));
-const puppeteer = require('puppeteer-core');
+const { launchChromium } = require(path.join(__dirname, 'chromium.js'));
 
 const place = Object.fromEntries(
   execFileSync('python3', [path.join(root, 'tests', 'form_places.py'), path.join(root, 'uzorbelinge.ui')],
@@ -126,24 +125,15 @@ async function main() {
   }
   const server = await serve(site);
   const address = `http://127.0.0.1:${server.address().port}/`;
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zorbelinge-bench-'));
-  const browser = await puppeteer.launch({
-    executablePath: process.env.ZORBELINGE_CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    userDataDir: profile,
-    args: ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-sandbox',
-      '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync',
-      '--disable-quic', '--disable-features=WebUIOmniboxPopup,WebUIOmniboxFullPopup,WebUIOmniboxAimPopup'],
-    defaultViewport: { width: 1280, height: 1024 },
-  });
+  const chromium = await launchChromium();
+  const { browser } = chromium;
   const results = [];
   try {
     for (let i = 0; i < Number(runs); ++i)
       results.push(await run(browser, address));
   } finally {
-    await browser.close();
+    await chromium.close();
     server.close();
-    fs.rmSync(profile, { recursive: true, force: true });
   }
   fs.writeFileSync(out, JSON.stringify(results, null, 2) + '\n');
   for (const [key, what] of [['keysBefore', 'a key in "Fakultät"'], ['paste', '1 MiB pasted into "Summen"'],

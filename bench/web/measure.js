@@ -24,12 +24,11 @@
 'use strict';
 
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
 
 const { serve } = require(path.join(__dirname, '..', '..', 'scripts', 'web-serve.js'));
 const { slowNetwork } = require(path.join(__dirname, 'slownet.js'));
-const puppeteer = require('puppeteer-core');
+const { launchChromium } = require(path.join(__dirname, 'chromium.js'));
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -130,20 +129,8 @@ async function main() {
       sites.push({ name, network, server, proxy, address, loads: [] });
     }
   }
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zorbelinge-bench-'));
-  const browser = await puppeteer.launch({
-    executablePath: process.env.ZORBELINGE_CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    userDataDir: profile,
-    args: ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-sandbox',
-      '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync',
-      '--disable-quic',
-      // Headless Chromium 156 loads its address bar's pop-up (a page of its
-      // own, some 150 files) for every new window: a second of processor
-      // time beside the page measured, which a browser in use has done once.
-      '--disable-features=WebUIOmniboxPopup,WebUIOmniboxFullPopup,WebUIOmniboxAimPopup'],
-    defaultViewport: { width: 1280, height: 1024 },
-  });
+  const chromium = await launchChromium();
+  const { browser } = chromium;
   try {
     // One load of each first, not counted: Chromium's own start-up.
     for (const site of sites)
@@ -153,13 +140,12 @@ async function main() {
         site.loads.push(await load(browser, site));
     }
   } finally {
-    await browser.close();
+    await chromium.close();
     for (const site of sites) {
       site.server.close();
       if (site.proxy)
         site.proxy.close();
     }
-    fs.rmSync(profile, { recursive: true, force: true });
   }
   const results = sites.map(({ name, network, loads }) => {
     const result = { name, network, runs: loads.length, loads };
