@@ -191,7 +191,7 @@ fi
 # the program has no homepage: where AppStream warns of that (1.0 on, whose
 # warning the options lower), the check above, strict and the same but for
 # that warning, stands in for lintian's.
-lintian_options=(--display-info --fail-on error,warning)
+lintian_options=(--display-info --fail-on "error,warning")
 if [[ " ${appstream_options[*]} " == *" --override="*url-homepage-missing* ]]; then
   lintian_options+=(--suppress-tags appstream-metadata-validation-failed)
 fi
