@@ -50,6 +50,11 @@ package_packages=("${run_packages[@]}" "${package_tools[@]}")
 # The tests build the package and check it the same way.
 test_packages+=("${package_tools[@]}")
 
+# ...and to run the desktop passes in a Debian 13 system made on this
+# machine (scripts/trixie), which installs the test packages there itself:
+# debootstrap with Debian's keys, and git for the clone.
+trixie_packages=(debootstrap debian-archive-keyring git)
+
 ensure_packages() {
   local missing=() pkg
   for pkg in "$@"; do

@@ -79,6 +79,17 @@ inline QString read(QWidget &window, const char *field)
     return control<QLineEdit>(window, field)->text();
 }
 
+// Lets the program handle its events until `holds` is true, for at most
+// five seconds, and says whether it came true; a check after it says what
+// was found. The wait of Qt Test's QTRY_ macros, which in Qt 6.8 narrow a
+// std::chrono count to an int inside the test's own code, where the build's
+// -Wconversion rejects it.
+template<class Predicate>
+bool eventually(Predicate holds)
+{
+    return QTest::qWaitFor(holds);
+}
+
 inline QString focusName()
 {
     QWidget *focus = QApplication::focusWidget();

@@ -261,18 +261,22 @@ void DarkSchemeTest::schemeSwitchedWhileRunning()
     checkHeading(*window, true);
 
     QApplication::setPalette(scheme(kDarker));
-    QTRY_VERIFY(control(*window, "Label1")->palette().color(QPalette::WindowText) != kBlue);
+    QVERIFY(eventually(
+        [&] { return control(*window, "Label1")->palette().color(QPalette::WindowText) != kBlue; }));
     checkHeading(*window, false);
     checkCloseGlyph(*window, false);
 
     QApplication::setPalette(scheme(kDusk)); // mid grey: darker than the blue now
-    QTRY_VERIFY(
-        luminance(control(*window, "Label1")->palette().color(QPalette::WindowText)) < luminance(kBlue));
+    QVERIFY(eventually([&] {
+        return luminance(control(*window, "Label1")->palette().color(QPalette::WindowText))
+            < luminance(kBlue);
+    }));
     checkHeading(*window, false);
     checkCloseGlyph(*window, true);
 
     QApplication::setPalette(light_);
-    QTRY_COMPARE(control(*window, "Label1")->palette().color(QPalette::WindowText), kBlue);
+    eventually([&] { return control(*window, "Label1")->palette().color(QPalette::WindowText) == kBlue; });
+    QCOMPARE(control(*window, "Label1")->palette().color(QPalette::WindowText), kBlue);
     checkHeading(*window, true);
     checkCloseGlyph(*window, true);
 }

@@ -308,18 +308,31 @@ void ProcessTest::noThreadToBeHad()
     QVERIFY(QFile::setPermissions(folder.path(),
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
             | QFileDevice::WriteOther | QFileDevice::ExeOther));
+    // That user may not reach the build's folder (a clone in a home folder
+    // of mode 700), so the program runs from a copy in the test's folder,
+    // which every user may enter. It needs nothing else of the build.
+    const QString program = folder.filePath("zorbelinge");
+    QVERIFY(QFile::copy(QStringLiteral(DRIVER), program));
+    QVERIFY(QFile::setPermissions(program,
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+            | QFileDevice::ExeOther));
+    const QByteArray programFile = QFile::encodeName(program);
     const QString log = folder.filePath("debug.log");
     QProcessEnvironment environment = offscreen();
     environment.insert("ASAN_OPTIONS", "detect_leaks=0"); // the leak check needs a thread of its own
-    const Run r = drive({"--debug-log=" + log, "type:e_summe:x", "click:b_summen", "dialog:ok",
-                            "type:e_fibo:y", "click:b_fibo", "dialog:cancel"},
-        environment, folder.path(), [ownUser] {
+    const Run r = run(program,
+        {"--debug-log=" + log, "type:e_summe:x", "click:b_summen", "dialog:ok", "type:e_fibo:y",
+            "click:b_fibo", "dialog:cancel"},
+        environment, folder.path(), [ownUser, programFile] {
             const rlimit none {1, 1};
             if (::setrlimit(RLIMIT_NPROC, &none) != 0)
                 ::_exit(91);
             if (::getuid() == 0 && (::setgid(ownUser) != 0 || ::setuid(ownUser) != 0))
                 ::_exit(92);
+            if (::access(programFile.constData(), X_OK) != 0)
+                ::_exit(93);
         });
+    QVERIFY2(r.exitCode != 93, qPrintable("the user the test runs the program as cannot reach " + program));
     QCOMPARE(r.status, QProcess::NormalExit);
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.err.count("dialog: \""), 2);

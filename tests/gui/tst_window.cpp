@@ -182,7 +182,8 @@ void WindowTest::controlsStayWhenResized()
     for (auto *c : w().findChildren<QWidget *>())
         before[c->objectName()] = c->geometry();
     w().resize(900, 700);
-    QTRY_COMPARE(w().size(), QSize(900, 700));
+    eventually([&] { return w().size() == QSize(900, 700); });
+    QCOMPARE(w().size(), QSize(900, 700));
     for (auto *c : w().findChildren<QWidget *>())
         QCOMPARE(c->geometry(), before[c->objectName()]);
 }
@@ -273,7 +274,8 @@ void WindowTest::focusedButtonIsPressedByKey()
         press(w(), Qt::Key_Tab);
     QCOMPARE(focusName(), QStringLiteral("b_ampel"));
     press(w(), key);
-    QTRY_COMPARE(read(w(), "e_ampel_aus"), QStringLiteral("Kreuzung räumen"));
+    eventually([&] { return read(w(), "e_ampel_aus") == QStringLiteral("Kreuzung räumen"); });
+    QCOMPARE(read(w(), "e_ampel_aus"), QStringLiteral("Kreuzung räumen"));
 }
 
 void WindowTest::trafficLight_data()
@@ -544,7 +546,7 @@ void WindowTest::closedBy()
         QVERIFY(w().close());
         break;
     }
-    QTRY_VERIFY(!w().isVisible());
+    QVERIFY(eventually([&] { return !w().isVisible(); }));
 }
 
 ZORBELINGE_TEST_MAIN(WindowTest)

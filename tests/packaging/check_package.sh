@@ -4,7 +4,10 @@
 # fields and Depends, its files, the binary, the documents, the software
 # centre's data, and lintian.
 #
-#   check_package.sh CPACK_CONFIG WORK_DIR VERSION APP_ID SOURCE_DIR
+#   check_package.sh CPACK_CONFIG WORK_DIR VERSION APP_ID SOURCE_DIR [APPSTREAM_OPTION...]
+#
+# APPSTREAM_OPTIONs are given to `appstreamcli validate-tree` (--no-net, and
+# the issues it is to count as pedantic).
 #
 # Exits 77 (skipped) when one of the tools it needs is missing.
 set -u
@@ -14,6 +17,7 @@ work=$2
 version=$3
 app_id=$4
 source_dir=$5
+appstream_options=("${@:6}")
 
 for tool in cpack dpkg-deb dpkg-shlibdeps dpkg-parsechangelog readelf file lintian appstreamcli man; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -176,14 +180,22 @@ grep -qF "<release version=\"$version\" date=\"$release_date\"" "$metainfo" ||
   problem "the metainfo has no release $version of $release_date: $(grep '<release ' "$metainfo")"
 # The installed tree as a software centre reads it: metainfo, desktop entry
 # and icons together.
-if ! appstreamcli validate-tree --no-net --strict "$root" >"$work/appstream.log" 2>&1; then
+if ! appstreamcli validate-tree "${appstream_options[@]}" --strict "$root" >"$work/appstream.log" 2>&1; then
   problem "appstreamcli validate-tree:
 $(cat "$work/appstream.log")"
 fi
 
 # --- lintian -----------------------------------------------------------------
 # Every warning is fixed, so a new one fails too; notes (I:) are shown.
-lintian --display-info --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1
+# lintian runs AppStream's checker on the tree too, but cannot be told that
+# the program has no homepage: where AppStream warns of that (1.0 on, whose
+# warning the options lower), the check above, strict and the same but for
+# that warning, stands in for lintian's.
+lintian_options=(--display-info --fail-on "error,warning")
+if [[ " ${appstream_options[*]} " == *" --override="*url-homepage-missing* ]]; then
+  lintian_options+=(--suppress-tags appstream-metadata-validation-failed)
+fi
+lintian "${lintian_options[@]}" "$deb" >"$work/lintian.log" 2>&1
 lintian_status=$?
 grep -v '^running with root privileges' "$work/lintian.log"
 [ "$lintian_status" -eq 0 ] || problem "lintian finds errors or warnings (above)"

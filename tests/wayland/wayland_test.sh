@@ -15,7 +15,16 @@ program=$1
 
 source "$(dirname "$0")/../harness.sh"
 require weston
-weston --help 2>&1 | grep -q 'headless-backend' || skip "weston has no headless backend"
+# Its name for the headless backend, as its help lists it:
+# "headless-backend.so" in weston 10 (Debian 12), "headless" in weston 14
+# (Debian 13).
+if weston --help 2>&1 | grep -qw 'headless-backend\.so'; then
+  backend=headless-backend.so
+elif weston --help 2>&1 | grep -qE '^[[:space:]]+headless[[:space:]]*$'; then
+  backend=headless
+else
+  skip "weston has no headless backend"
+fi
 
 # The compositor's socket and the program's runtime files go to the work
 # folder, private as the protocol asks.
@@ -31,7 +40,7 @@ unset DISPLAY WAYLAND_DISPLAY WAYLAND_SOCKET QT_QPA_PLATFORM XDG_SESSION_TYPE
 export XDG_RUNTIME_DIR=$work
 socket=wayland-zorbelinge
 
-weston --backend=headless-backend.so --socket="$socket" --idle-time=0 --no-config \
+weston --backend="$backend" --socket="$socket" --idle-time=0 --no-config \
   --logger-scopes=log,proto --log="$work/weston.log" >/dev/null 2>&1 &
 weston=$!
 pids+=("$weston")
@@ -47,9 +56,11 @@ program_pid=$!
 pids+=("$program_pid")
 
 # From the protocol record: which surface each client gave which role and
-# title, and which surfaces the compositor put on its output.
+# title, and which surfaces the compositor put on its output. Newer westons
+# (14) name each client with its process id too: "client 0x… (PID n)".
 window_shown() {
   sed -nE \
+    -e 's/(client 0x[0-9a-f]+) \(PID [0-9]+\)/\1/' \
     -e 's/.*client (0x[0-9a-f]+) rq xdg_wm_base@[0-9]+\.get_xdg_surface\(new id xdg_surface@([0-9]+), wl_surface@([0-9]+)\).*/xdg_surface \1 \2 \3/p' \
     -e 's/.*client (0x[0-9a-f]+) rq xdg_surface@([0-9]+)\.get_toplevel\(new id xdg_toplevel@([0-9]+)\).*/toplevel \1 \3 \2/p' \
     -e 's/.*client (0x[0-9a-f]+) rq xdg_toplevel@([0-9]+)\.set_title\("Zorbelinge"\).*/titled \1 \2/p' \

@@ -88,6 +88,23 @@ case_small-screen() {
   expect_exit_zero
 }
 
+# A laptop's 1366x768 screen with everything magnified by 1.5, as a user
+# sets QT_SCALE_FACTOR: Qt rounds each of the window's figures to the
+# screen's pixels, and the window, moved to the screen's right and bottom
+# edges, still lies wholly on the screen, frame and all, within a pixel
+# of its edges.
+screen[scaled-laptop-screen]=1366x768
+case_scaled-laptop-screen() {
+  local l t r b
+  QT_SCALE_FACTOR=1.5 start
+  expect_on_screen "the window" "$window"
+  read -r l t r b < <(outer_area "$window")
+  [ "$r" -ge 1365 ] && [ "$b" -ge 767 ] ||
+    fail "the window stands at $l,$t to $r,$b, not at the 1366x768 screen's right and bottom edges"
+  xdotool key alt+c
+  expect_exit_zero
+}
+
 case_dark-scheme() {
   local colour seen red green blue
   # The desktop's dark colour scheme, as qt6ct applies it: its "darker"
