@@ -14,8 +14,10 @@ cache_root() {
 # build into the cache at a time: the build holds a lock on a file in the
 # cache's root, and a second run (another checkout, or scripts/test beside
 # scripts/windows) waits for it and then finds PREFIX complete. PREFIX counts
-# as complete only once COMMAND has succeeded: a build that was killed or
-# failed leaves no mark, and the next run starts it afresh. COMMAND returns
+# as complete only once COMMAND has succeeded. A build that was killed or
+# failed is started afresh by the next run, unless COMMAND had marked its
+# scratch folder as one to go on with (a file `.resume` in WORK): then the
+# folder is kept, and COMMAND finds in it what it had done. COMMAND returns
 # non-zero when any of its steps fails (a caller's `set -e` does not reach
 # into it).
 cache_build_once() {
@@ -38,9 +40,14 @@ cache_build_once() {
     done
   fi
   if [ ! -f "$prefix/.complete" ]; then
-    echo "Building $what into $prefix (once)"
-    rm -rf "$prefix" "$prefix.work"
-    mkdir -p "$prefix.work"
+    rm -rf "$prefix"
+    if [ -f "$prefix.work/.resume" ]; then
+      echo "Going on with the build of $what left in $prefix.work"
+    else
+      echo "Building $what into $prefix (once)"
+      rm -rf "$prefix.work"
+      mkdir -p "$prefix.work"
+    fi
     (
       WORK=$prefix.work
       "$@"

@@ -55,7 +55,6 @@ ensure_qt_mingw() {
 # Fetches, patches and builds Qt into $1, in $WORK.
 qt_mingw_make() {
   local prefix=$1 toolchain=$2
-  qt_fetch_source "$WORK" &&
-    qt_mingw_patch_source "$WORK/qtbase" &&
+  qt_source_ready "$WORK" qt_mingw_patch_source &&
     qt_mingw_build "$WORK/qtbase" "$WORK/build" "$prefix" "$toolchain"
 }

@@ -40,6 +40,17 @@ qt_fetch_source() {
     { cat "$into/unpack.log" >&2; return 1; }
 }
 
+# qt_source_ready WORK PATCH: Debian's source of Qt in WORK/qtbase, fetched
+# and patched by the function PATCH once. A build of it that was stopped
+# half-way goes on from where it was, with the same source and patches
+# (Ninja builds again whatever it had not finished), rather than from the
+# start (cache.sh).
+qt_source_ready() {
+  local work=$1 patch=$2
+  [ -f "$work/.resume" ] && return 0
+  qt_fetch_source "$work" && "$patch" "$work/qtbase" && touch "$work/.resume"
+}
+
 # What both builds leave out: the modules and formats the program does not
 # use, and the system's libraries, which neither target has (Qt's bundled
 # copies stand in).

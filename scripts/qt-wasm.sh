@@ -103,8 +103,7 @@ ensure_qt_wasm() {
 # Fetches, patches and builds Qt into $1, in $WORK.
 qt_wasm_make() {
   local prefix=$1
-  qt_fetch_source "$WORK" &&
-    qt_wasm_patch_source "$WORK/qtbase" &&
+  qt_source_ready "$WORK" qt_wasm_patch_source &&
     qt_wasm_make_emsdk "$prefix" &&
     qt_wasm_build "$WORK/qtbase" "$WORK/build" "$prefix"
 }

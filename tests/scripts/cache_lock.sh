@@ -10,12 +10,16 @@
 #    scripts/qt-cache builds Qt for Windows and then for the browser, goes
 #    on once its own prefix is complete;
 #  - a build that was killed, or that failed, leaves no .complete, and the
-#    next check builds afresh, into an empty prefix.
+#    next check builds afresh, into an empty prefix;
+#  - a build killed after it marked its scratch folder to go on with
+#    (.resume) is gone on with by the next check, which finds there what it
+#    had done, and the folder is gone once the prefix is complete.
 #
 #   cache_lock.sh             the cases
-#   cache_lock.sh check SECONDS [fail]
+#   cache_lock.sh check SECONDS [fail|resumable]
 #                             one check, as scripts/windows makes it, whose
-#                             stand-in takes SECONDS (and then fails)
+#                             stand-in takes SECONDS (and then fails, or
+#                             marks its scratch folder to go on with first)
 #   cache_lock.sh check-two SECONDS SECONDS
 #                             that check, then one of a second prefix
 set -u
@@ -29,6 +33,8 @@ stand_in() {
   local prefix=$1 seconds=$2 outcome=${3:-}
   echo "$$" >>"$ZORBELINGE_CACHE/runs"
   [ ! -e "$prefix" ] || echo "$(ls -A "$prefix")" >>"$ZORBELINGE_CACHE/leftovers"
+  [ -z "$(ls -A "$WORK")" ] || echo "$(ls -A "$WORK")" >>"$ZORBELINGE_CACHE/work-found"
+  [ "$outcome" != resumable ] || { : >"$WORK/half-made" && : >"$WORK/.resume"; } || return 1
   mkdir -p "$prefix" && : >"$prefix/half" && sleep "$seconds" && : >"$prefix/whole" || return 1
   [ "$outcome" != fail ]
 }
@@ -122,4 +128,21 @@ fi
 bash "$0" check 0 >"$work/after-fail.log" 2>&1 || fail "the check after the failed build failed"
 [ "$(runs)" -eq 2 ] && [ ! -f "$ZORBELINGE_CACHE/leftovers" ] && [ -f "$prefix/.complete" ] ||
   fail "the check after the failed build did not build afresh ($(runs) runs)"
+
+# Killed after marking its scratch folder to go on with: gone on with.
+rm -rf "$ZORBELINGE_CACHE"
+setsid bash "$0" check 60 resumable >"$work/resumable.log" 2>&1 &
+killed=$!
+until_started 1
+for _ in $(seq 100); do
+  [ -f "$prefix.work/.resume" ] && break
+  sleep 0.1
+done
+kill -KILL -- "-$killed"
+wait "$killed" 2>/dev/null
+bash "$0" check 0 >"$work/resumed.log" 2>&1 || fail "the check after the killed build to go on with failed"
+grep -q '^Going on with the build' "$work/resumed.log" || fail "the check after the killed build to go on with started afresh"
+grep -q 'half-made' "$ZORBELINGE_CACHE/work-found" 2>/dev/null ||
+  fail "the build gone on with did not find what it had made"
+[ -f "$prefix/.complete" ] && [ ! -e "$prefix.work" ] || fail "the build gone on with did not end as a whole one"
 echo "ok"
