@@ -209,32 +209,35 @@ async function expectLogNames(t, table) {
   });
 }
 
-// Serves each response `cut` picks only half-way, as a connection that
-// breaks off: the headers, then half the bytes they promise, then the
-// connection closed. `cut.on` switches it on and off.
+// Serves the first response `picks` picks only half-way, as a connection
+// that breaks off once: the headers, then half the bytes they promise, and a
+// second later the connection closed.
 function cutHalfWay(server, picks) {
   const [serve] = server.listeners('request');
   server.removeAllListeners('request');
-  const cut = { on: true, count: 0 };
+  let cut = false;
   server.on('request', (request, response) => {
-    if (cut.on && picks(request)) {
-      ++cut.count;
-      let room;
-      const write = response.write.bind(response);
+    if (!cut && picks(request)) {
+      cut = true;
+      let room = 0;
+      const [writeHead, write] = [response.writeHead.bind(response), response.write.bind(response)];
+      response.writeHead = (status, headers) => {
+        room = Math.floor(Number(headers['Content-Length']) / 2);
+        return writeHead(status, headers);
+      };
       response.write = (chunk, ...rest) => {
-        room ??= Math.floor(Number(response.getHeader('Content-Length')) / 2);
         if (chunk.length < room) {
           room -= chunk.length;
           return write(chunk, ...rest);
         }
-        write(chunk.subarray(0, room), () => response.socket.destroy());
+        if (room > 0)
+          write(chunk.subarray(0, room), () => setTimeout(() => response.socket.destroy(), 1000));
         room = 0;
         return false;
       };
     }
     serve(request, response);
   });
-  return cut;
 }
 
 const cases = {
@@ -280,12 +283,12 @@ const cases = {
   },
 
   // A connection that breaks off half-way through the program: the page
-  // says so, how far it came, and offers to try again, which, with the
+  // says so, how far it came, and offers to try again, which, the
   // connection back, starts the program.
   async 'loading-broken-off'(t) {
     const wasm = programWasm(t);
     await withPage(t, {}, async (p) => {
-      const cut = cutHalfWay(p.server, (request) => request.url.endsWith('.wasm'));
+      cutHalfWay(p.server, (request) => request.url.endsWith('.wasm'));
       await p.b.goto(p.address);
       const said = await waitFor('the page does not say that the connection broke off', () => p.b.evaluate(() => {
         const status = document.getElementById('status');
@@ -301,7 +304,6 @@ const cases = {
       if (page.focused !== 'try-again' || page.canvas || page.ended)
         fail(`beside the word, the page has: ${JSON.stringify(page)}`);
       await p.screenshot('broken-off');
-      cut.on = false;
       await p.clickElement('#try-again');
       await p.waitForWindow();
       await expectRowsWork(p);
