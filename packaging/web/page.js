@@ -1,8 +1,9 @@
 // Starts the program in the page, and is the page's part of what the
-// program does: the arguments from the page's address (the debug log,
-// debug-log.js), the page's word when the program has ended or cannot
-// start, and the service worker that keeps the site for a start without the
-// network (sw.js).
+// program does: how far the program has loaded, the arguments from the
+// page's address (the debug log, debug-log.js), the page's word when the
+// program has ended or cannot start (from a file, without WebGL, a
+// connection broken off, with "Try again"), and the service worker that
+// keeps the site for a start without the network (sw.js).
 'use strict';
 
 (function () {

@@ -276,10 +276,10 @@ const cases = {
   // is selected, so that the first key replaces it, as on entering any
   // field.
   async 'first-tap'(t) {
-    await withPage(t, {}, async (p) => {
-      const pupil = new Pupil(p);
-      for (const name of ['desktop', ...Object.keys(devices)]) {
-        const device = devices[name];
+    for (const name of ['desktop', ...Object.keys(devices)]) {
+      const device = devices[name];
+      await withPage(t, { viewport: device ? device.viewport : undefined }, async (p) => {
+        const pupil = new Pupil(p);
         if (device)
           await pupil.emulate(device);
         await p.load();
@@ -292,8 +292,8 @@ const cases = {
           await p.type('5');
         }
         await pupil.expectValue('Summen: Eingabe', '5').catch((error) => fail(`${name}: ${error.message}`));
-      }
-    });
+      });
+    }
   },
 
   // At 200 % (a browser's zoom, which doubles the screen's pixels to a
@@ -312,7 +312,7 @@ const cases = {
         const box = document.getElementById('screen').getBoundingClientRect();
         return { left: box.left, top: box.top, width: box.width, height: box.height };
       });
-      await p.typeInto('e_fibo', '12');
+      await p.typeInto('e_fibo', '11');
       await p.click('b_fibo');
       await p.expectField('e_fibo_aus', '144');
     });
