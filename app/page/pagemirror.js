@@ -146,7 +146,8 @@ Module['zorbelingeMirror'] = (function () {
     if (!element || element.tagName !== 'INPUT')
       return;
     const box = element.getBoundingClientRect();
-    if (event.clientX < box.left || event.clientX >= box.right || event.clientY < box.top || event.clientY >= box.bottom)
+    const { clientX: x, clientY: y } = event;
+    if (x < box.left || x >= box.right || y < box.top || y >= box.bottom)
       return;
     // After the program has taken the release, which places the caret: a
     // finger's as a touch, the mouse's as a pointer.

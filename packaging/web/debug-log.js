@@ -80,9 +80,7 @@ var zorbelinge = window.zorbelinge || {};
   class DebugLog {
     // `query`: the page's address's search part. `files`: a function giving
     // the program's file system, or nothing while there is none.
-    // `site`: the folder of the site's address, which tells two copies of
-    // the site on one server apart.
-    constructor(query, files, site = new URL('.', location.href).pathname) {
+    constructor(query, files) {
       const names = new URLSearchParams(query).getAll('debug-log');
       const name = names.length ? names[names.length - 1] : '';
       this.files = files;
@@ -91,7 +89,9 @@ var zorbelinge = window.zorbelinge || {};
       // The log outlives the program in the page and a reload of the page
       // (Start again), for as long as the browser keeps this tab's session
       // storage: until the tab is closed. The storage is the server's, one
-      // for all its pages in the tab: the key holds the site's folder.
+      // for all its pages in the tab: the key holds the site's folder, which
+      // tells two copies of the site on one server apart.
+      const site = new URL('.', location.href).pathname;
       this.key = this.path && `zorbelinge.debug-log:${site}:${this.path}`;
     }
 
@@ -114,8 +114,9 @@ var zorbelinge = window.zorbelinge || {};
         document.getElementById('log').hidden = false;
         if (this.outside) {
           const note = document.getElementById('log-note');
-          note.textContent = `“${shortened(this.name)}” would reach outside the page's own folder for debug logs: `
-            + `the log is kept in it as “${shortened(this.kept)}”, and Save saves it as “${saveName(this.path)}”.`;
+          note.textContent = `“${shortened(this.name)}” would reach outside the page's own folder for `
+            + `debug logs: the log is kept in it as “${shortened(this.kept)}”, and Save saves it as `
+            + `“${saveName(this.path)}”.`;
           note.hidden = false;
         }
         addEventListener('pagehide', () => this.keep());

@@ -69,12 +69,12 @@
   const steps = ['Loading Zorbelinge…', 'Compiling Zorbelinge…', 'Starting Zorbelinge…'];
   let stepAt = 0;
 
-  // The step the page shows goes only forward.
+  // The step the page shows goes only forward (the last bytes may be
+  // counted after the compiler is done with them).
   function showStep(at) {
-    if (at <= stepAt && step.textContent === steps[at])
-      return;
     stepAt = Math.max(at, stepAt);
-    step.textContent = steps[stepAt];
+    if (step.textContent !== steps[stepAt])
+      step.textContent = steps[stepAt];
   }
 
   // `received` bytes of the program of `total` (0: not known).
@@ -95,8 +95,9 @@
   class LoadFailure extends Error {}
 
   function brokeOff(received, total, cause) {
-    return new LoadFailure(`The connection broke off after ${megabytes(received)} of ${megabytes(total || received)} MB: `
-      + 'Zorbelinge could not be loaded whole. Check the connection to the network, then try again.', { cause });
+    return new LoadFailure(`The connection broke off after ${megabytes(received)} of `
+      + `${megabytes(total || received)} MB: Zorbelinge could not be loaded whole. `
+      + 'Check the connection to the network, then try again.', { cause });
   }
 
   const noAnswer = 'Zorbelinge could not be loaded: the network or the server does not answer. '

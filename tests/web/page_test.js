@@ -277,7 +277,8 @@ const cases = {
         fail(`the page's steps were: ${steps.join(', ')}`);
       if (values.some((value, i) => value < (values[i - 1] || 0)) || values.at(-1) !== wasm.size
           || max.some((most) => most !== wasm.size))
-        fail(`the bar went ${values.slice(0, 3).join(', ')} ... ${values.slice(-3).join(', ')} of ${[...new Set(max)]}`);
+        fail(`the bar went ${values.slice(0, 3).join(', ')} ... ${values.slice(-3).join(', ')} `
+          + `of ${[...new Set(max)]}`);
       await expectRowsWork(p);
     });
   },
@@ -528,7 +529,8 @@ const cases = {
         for (const [copy, own, other] of [['a', 'x', 'y'], ['b', 'y', 'x']]) {
           await p.load(`${copy}/?debug-log=zorbelinge.log`);
           const log = await p.saveLog();
-          if (!log.text.includes(`"${own}" is an invalid integer`) || log.text.includes(`"${other}" is an invalid integer`))
+          const holds = (text) => log.text.includes(`"${text}" is an invalid integer`);
+          if (!holds(own) || holds(other))
             fail(`the log of /${copy}/ holds:\n${log.text}`);
         }
       });
