@@ -146,7 +146,8 @@ Module['zorbelingeMirror'] = (function () {
     if (!element || element.tagName !== 'INPUT')
       return;
     const box = element.getBoundingClientRect();
-    const { clientX: x, clientY: y } = event;
+    const x = event.clientX;
+    const y = event.clientY;
     if (x < box.left || x >= box.right || y < box.top || y >= box.bottom)
       return;
     // After the program has taken the release, which places the caret: a
