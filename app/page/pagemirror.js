@@ -56,6 +56,9 @@ Module['zorbelingeMirror'] = (function () {
   // rest of the page (its Save button, say): only then does the mirror move
   // the browser's focus to where the program has it.
   let engaged = true;
+  // Until the pupil first presses into the window or types, the focus is
+  // where the program put it at the start, not where the pupil did.
+  let untouched = true;
 
   const hidden = 'position:absolute;margin:0;padding:0;border:0;background:transparent;' +
     'color:transparent;caret-color:transparent;outline:none;box-shadow:none;overflow:hidden;' +
@@ -118,11 +121,73 @@ Module['zorbelingeMirror'] = (function () {
         element.focus({ preventScroll: true });
     });
     host.addEventListener('pointerdown', () => { engaged = true; }, true);
+    host.addEventListener('pointerdown', firstPress, true);
+    for (const type of ['keydown', 'input'])
+      host.addEventListener(type, () => { untouched = false; }, true);
+    watchZoom();
     document.addEventListener('focusin', (event) => {
       if (!host.contains(event.target))
         engaged = false;
     });
     return true;
+  }
+
+  // The field that has the focus from the start was not entered by the
+  // pupil: their first press into it (a tap, a click) enters it, and
+  // selects its text once released, as entering any field by a click does.
+  // On a tablet that is the tap that brings up the keyboard, whose first
+  // key then replaces the text.
+  function firstPress(event) {
+    if (!untouched)
+      return;
+    untouched = false;
+    const id = focusedId;
+    const element = elements.get(id);
+    if (!element || element.tagName !== 'INPUT')
+      return;
+    const box = element.getBoundingClientRect();
+    const x = event.clientX;
+    const y = event.clientY;
+    if (x < box.left || x >= box.right || y < box.top || y >= box.bottom)
+      return;
+    // After the program has taken the release, which places the caret: a
+    // finger's as a touch, the mouse's as a pointer.
+    const release = event.pointerType === 'mouse' ? 'pointerup' : 'touchend';
+    event.currentTarget.addEventListener(release, () => {
+      const text = texts.get(id) || '';
+      if (focusedId === id && !composing)
+        Module['zorbelingeSetText'](id, text, 0, text.length);
+    }, { once: true });
+  }
+
+  // The screen's pixels to a page's pixel, as the toolkit counts them: the
+  // browser's zoom, and a pinch that zooms out.
+  function pixelRatio() {
+    const scale = window.visualViewport ? visualViewport.scale : 1;
+    return Math.min(devicePixelRatio * scale, devicePixelRatio);
+  }
+
+  // When that changes, the program paints its windows anew at the new
+  // scale and the elements follow, at once, not at the next event.
+  function watchZoom() {
+    let ratio = pixelRatio();
+    const check = () => {
+      if (pixelRatio() === ratio)
+        return;
+      ratio = pixelRatio();
+      if (Module['zorbelingeZoomed'])
+        Module['zorbelingeZoomed']();
+    };
+    addEventListener('resize', check);
+    if (window.visualViewport)
+      visualViewport.addEventListener('resize', check);
+    // A window moved to a screen of another pixel ratio is not resized.
+    const watchResolution = () => matchMedia(`(resolution: ${devicePixelRatio}dppx)`)
+      .addEventListener('change', () => {
+        check();
+        watchResolution();
+      }, { once: true });
+    watchResolution();
   }
 
   function handOnKey(event) {

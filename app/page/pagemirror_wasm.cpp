@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QScopedValueRollback>
 #include <QString>
+#include <QWidget>
 #include <QtGlobal>
 
 #include <emscripten/bind.h>
@@ -185,6 +186,22 @@ void SetText(unsigned id, val text, int selectionStart, int selectionEnd)
     });
 }
 
+// The page's zoom changed how many of the screen's pixels make a page's
+// pixel. The toolkit paints at the new scale into a picture it makes anew,
+// but only what changes from then on, and would show the rest of that
+// picture empty: the windows are painted whole again, and the page's
+// elements follow them, at once.
+void Zoomed()
+{
+    Guarded([] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->isVisible())
+                window->update();
+        }
+        QueueSync();
+    });
+}
+
 } // namespace
 
 EMSCRIPTEN_BINDINGS(zorbelinge_page_mirror)
@@ -192,6 +209,7 @@ EMSCRIPTEN_BINDINGS(zorbelinge_page_mirror)
     emscripten::function("zorbelingeFocus", &Focus);
     emscripten::function("zorbelingePress", &Press);
     emscripten::function("zorbelingeSetText", &SetText);
+    emscripten::function("zorbelingeZoomed", &Zoomed);
 }
 
 void PreparePageInput()

@@ -4,9 +4,13 @@
 //                               NAME, kept in the page; "Save" saves it.
 //
 // As --debug-log=NAME on the desktop: the last one counts, and an empty NAME
-// means standard output, which is the browser's console here. A NAME that
-// cannot name a file (a folder, a NUL, a name longer than file systems take)
-// is refused: the page says so, and the program runs without the log.
+// means standard output, which is the browser's console here. NAME is taken
+// within the page's own folder for logs, as if that were the root: no name
+// reaches what the runtime keeps elsewhere in the page's file system (/tmp,
+// /home/web_user, /dev, /proc), and the page says where it kept a name that
+// would have. A NAME that cannot name a file (a folder, a NUL, a name longer
+// than file systems take) is refused: the page says so, and the program runs
+// without the log.
 'use strict';
 
 var zorbelinge = window.zorbelinge || {};
@@ -18,18 +22,22 @@ var zorbelinge = window.zorbelinge || {};
   const longestName = 255;
   const longestPath = 4095;
   const bytes = (text) => new TextEncoder().encode(text).length;
+  // The logs' own folder in the program's file system, beside the runtime's.
+  const logFolder = '/debug-log';
 
-  // NAME made absolute from the program's working folder, which is the root
-  // of the page's file system, as the program makes it: { path }; or why it
-  // names no file: { refused }.
+  // NAME within the logs' folder: { path } for the program, `kept` (the
+  // name within the folder) and `outside` where NAME begins with a slash or
+  // climbs out with "..", which stop at the folder; or why it names no
+  // file: { refused }.
   function pathOf(name) {
     if (name.includes('\0'))
       return { refused: 'a name cannot hold the character NUL (%00)' };
     const given = name.split('/');
     const parts = [];
+    let outside = name.startsWith('/');
     for (const part of given) {
       if (part === '..')
-        parts.pop();
+        outside = parts.pop() === undefined || outside;
       else if (part !== '' && part !== '.')
         parts.push(part);
     }
@@ -37,10 +45,10 @@ var zorbelinge = window.zorbelinge || {};
       return { refused: 'it names a folder, not a file' };
     if (parts.some((part) => bytes(part) > longestName))
       return { refused: `a name between slashes has at most ${longestName} bytes` };
-    const path = '/' + parts.join('/');
-    if (bytes(path) > longestPath)
+    const kept = parts.join('/');
+    if (bytes('/' + kept) > longestPath)
       return { refused: `a whole name has at most ${longestPath} bytes` };
-    return { path };
+    return { path: `${logFolder}/${kept}`, kept, outside };
   }
 
   // The name the log is saved under: its file's name, less what Windows
@@ -51,8 +59,11 @@ var zorbelinge = window.zorbelinge || {};
       .replace(/[\u0000-\u001f\u007f-\u009f<>:"\\|?*]/g, '_')
       .replace(/^[\s.]+|[\s.]+$/g, '');
     const letters = [...name];
-    if (letters.length > 100)
-      name = letters.slice(0, 100).join('');
+    if (letters.length > 100) {
+      // Shortened before its extension, which stays.
+      const extension = (/\.[A-Za-z0-9]{1,8}$/.exec(name) || [''])[0];
+      name = letters.slice(0, 100 - extension.length).join('').replace(/[\s.]+$/, '') + extension;
+    }
     if (/^(con|prn|aux|nul|com\d|lpt\d)(\.|$)/i.test(name))
       name = '_' + name;
     if (!/\.[A-Za-z0-9]{1,8}$/.test(name))
@@ -77,8 +88,11 @@ var zorbelinge = window.zorbelinge || {};
       Object.assign(this, name ? pathOf(name) : {});
       // The log outlives the program in the page and a reload of the page
       // (Start again), for as long as the browser keeps this tab's session
-      // storage: until the tab is closed.
-      this.key = this.path && 'zorbelinge.debug-log:' + this.path;
+      // storage: until the tab is closed. The storage is the server's, one
+      // for all its pages in the tab: the key holds the site's folder, which
+      // tells two copies of the site on one server apart.
+      const site = new URL('.', location.href).pathname;
+      this.key = this.path && `zorbelinge.debug-log:${site}:${this.path}`;
     }
 
     // The program's arguments for it.
@@ -98,6 +112,13 @@ var zorbelinge = window.zorbelinge || {};
         document.getElementById('log-name').textContent = shortened(this.name);
         document.getElementById('save-log').addEventListener('click', () => this.save());
         document.getElementById('log').hidden = false;
+        if (this.outside) {
+          const note = document.getElementById('log-note');
+          note.textContent = `“${shortened(this.name)}” would reach outside the page's own folder for `
+            + `debug logs: the log is kept in it as “${shortened(this.kept)}”, and Save saves it as `
+            + `“${saveName(this.path)}”.`;
+          note.hidden = false;
+        }
         addEventListener('pagehide', () => this.keep());
       }
     }

@@ -1,17 +1,25 @@
 // Starts the program in the page, and is the page's part of what the
-// program does: the arguments from the page's address (the debug log,
-// debug-log.js), the page's word when the program has ended or cannot
-// start, and the service worker that keeps the site for a start without the
-// network (sw.js).
+// program does: how far the program has loaded, the arguments from the
+// page's address (the debug log, debug-log.js), the page's word when the
+// program has ended or cannot start (from a file, without WebGL, a
+// connection broken off, with "Try again"), and the service worker that
+// keeps the site for a start without the network (sw.js).
 'use strict';
 
 (function () {
-  // The program's .js and .wasm, by the names of their version.
+  // The program's .js and .wasm, by the names of their version, and the
+  // .wasm's size in bytes.
   const programScript = document.currentScript.dataset.program;
   const programWasm = new URL(document.currentScript.dataset.programWasm, document.baseURI).href;
+  const programWasmSize = Number(document.currentScript.dataset.programWasmSize) || 0;
   const screen = document.getElementById('screen');
   const status = document.getElementById('status');
   const ended = document.getElementById('ended');
+  // What the page says while the program loads.
+  const loading = [...status.children];
+  const step = document.getElementById('step');
+  const progress = document.getElementById('progress');
+  const amount = document.getElementById('amount');
 
   let program = null;
   let lastError = '';
@@ -35,9 +43,156 @@
     return true;
   }
 
-  function cannotStart(text) {
+  // The program will not start: the page says why in its place, and offers
+  // to try again where that can help.
+  function cannotStart(text, again) {
     status.textContent = text;
     status.setAttribute('role', 'alert');
+    if (!again)
+      return;
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.id = 'try-again';
+    button.textContent = 'Try again';
+    button.addEventListener('click', () => {
+      status.removeAttribute('role');
+      status.replaceChildren(...loading);
+      again();
+    });
+    status.append(button);
+    button.focus();
+  }
+
+  // --- Loading ---------------------------------------------------------------
+
+  const megabytes = (bytes) => (bytes / 1e6).toFixed(1);
+  const steps = ['Loading Zorbelinge…', 'Compiling Zorbelinge…', 'Starting Zorbelinge…'];
+  let stepAt = 0;
+
+  // The step the page shows goes only forward (the last bytes may be
+  // counted after the compiler is done with them).
+  function showStep(at) {
+    stepAt = Math.max(at, stepAt);
+    if (step.textContent !== steps[stepAt])
+      step.textContent = steps[stepAt];
+  }
+
+  // `received` bytes of the program of `total` (0: not known).
+  function showBytes(received, total) {
+    if (total) {
+      progress.max = total;
+      progress.value = Math.min(received, total);
+      amount.textContent = `${megabytes(received)} of ${megabytes(total)} MB`;
+    } else {
+      progress.removeAttribute('value');
+      amount.textContent = `${megabytes(received)} MB`;
+    }
+  }
+
+  // The program could not be had from the server, or only part of it: the
+  // network, the server, or a connection that broke off. Trying again may
+  // help.
+  class LoadFailure extends Error {}
+
+  function brokeOff(received, total, cause) {
+    return new LoadFailure(`The connection broke off after ${megabytes(received)} of `
+      + `${megabytes(total || received)} MB: Zorbelinge could not be loaded whole. `
+      + 'Check the connection to the network, then try again.', { cause });
+  }
+
+  const noAnswer = 'Zorbelinge could not be loaded: the network or the server does not answer. '
+    + 'Check the connection to the network, then try again.';
+
+  // The program's size as it arrives: what the server says it sends, unless
+  // it compresses it (the page then receives more than that), or the size
+  // the site was built with.
+  function sizeOf(response) {
+    const encoding = (response.headers.get('Content-Encoding') || 'identity').trim().toLowerCase();
+    const length = Number(response.headers.get('Content-Length'));
+    return encoding === 'identity' && length > 0 ? length : programWasmSize;
+  }
+
+  // Reads `response` (a copy of the one being compiled) to its end, showing
+  // the bytes as they arrive; resolves with their number.
+  async function countBytes(response, total) {
+    const reader = response.body.getReader();
+    let received = 0;
+    for (;;) {
+      let chunk;
+      try {
+        chunk = await reader.read();
+      } catch (error) {
+        throw brokeOff(received, total, error);
+      }
+      if (chunk.done)
+        return received;
+      received += chunk.value.byteLength;
+      showBytes(received, total);
+    }
+  }
+
+  // The program's code, compiled while it loads: the browser streams it
+  // from the server, or from the service worker's cache, into the compiler,
+  // and the page counts what has arrived. `stop` ends the download where
+  // the program cannot start after all.
+  async function compileProgram(stop) {
+    const get = () => fetch(programWasm, { credentials: 'same-origin', signal: stop });
+    let response;
+    try {
+      response = await get();
+    } catch (error) {
+      if (stop.aborted)
+        throw error;
+      throw new LoadFailure(noAnswer, { cause: error });
+    }
+    if (!response.ok) {
+      throw new LoadFailure(`Zorbelinge could not be loaded: the server answered ${response.status} `
+        + `${response.statusText} for ${new URL(response.url).pathname}. Try again, or tell whoever keeps the site.`);
+    }
+    const total = sizeOf(response);
+    showBytes(0, total);
+    const counted = countBytes(response.clone(), total);
+    counted.then(() => showStep(1), () => {});
+    // A server that sends the file as another type than application/wasm
+    // (the browser then will not stream it) still serves a working page.
+    const type = response.headers.get('Content-Type') || '';
+    const streaming = typeof WebAssembly.compileStreaming === 'function' && /^application\/wasm\s*(;|$)/i.test(type);
+    if (!streaming)
+      console.warn(`Zorbelinge: compiling the program as a whole, not while it loads: it came as "${type}"`);
+    try {
+      return await (streaming ? WebAssembly.compileStreaming(response)
+        : response.arrayBuffer().then((bytes) => WebAssembly.compile(bytes)));
+    } catch (error) {
+      // A download that broke off says so; one that ended early, without
+      // the browser noticing, is short of the program's size.
+      const received = await counted;
+      if (stop.aborted)
+        throw error;
+      if (total && received < total)
+        throw brokeOff(received, total, error);
+      if (!streaming)
+        throw error;
+      console.warn('Zorbelinge: compiling the program as a whole, not while it loads:', error);
+      return WebAssembly.compile(await (await get()).arrayBuffer());
+    }
+  }
+
+  // The program's .js, emscripten's runtime: loaded once, and again after
+  // it failed.
+  let scriptLoaded = null;
+  function loadScript() {
+    scriptLoaded = scriptLoaded || new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = programScript;
+      script.onload = resolve;
+      script.onerror = () => {
+        script.remove();
+        scriptLoaded = null;
+        reject(new LoadFailure(noAnswer));
+      };
+      document.body.appendChild(script);
+    });
+    return scriptLoaded;
   }
 
   // The program has ended (exit code `code`), or could not go on (`why`):
@@ -61,38 +216,14 @@
     document.getElementById('restart').focus();
   }
 
-  // The program's code, compiled while the rest of the page loads: the
-  // browser streams it from the server, or from the service worker's cache,
-  // into the compiler. `stop` ends the download where the program cannot
-  // start after all.
-  function compileProgram(stop) {
-    const get = () => fetch(programWasm, { credentials: 'same-origin', signal: stop });
-    const whole = () => get().then(bytesOf).then((bytes) => WebAssembly.compile(bytes));
-    if (typeof WebAssembly.compileStreaming !== 'function')
-      return whole();
-    return WebAssembly.compileStreaming(get()).catch((error) => {
-      if (stop.aborted)
-        throw error;
-      // A server that sends the file as another type than application/wasm
-      // (the browser then will not stream it) still serves a working page.
-      console.warn('Zorbelinge: compiling the program as a whole, not while it loads:', error);
-      return whole();
-    });
-  }
-
-  function bytesOf(response) {
-    if (!response.ok)
-      throw new Error(`${response.url}: ${response.status} ${response.statusText}`);
-    return response.arrayBuffer();
-  }
-
   function start(compiled) {
+    showStep(2);
     // Emscripten makes this object the program's module.
     program = {
       qtContainerElements: [screen],
       arguments: log.arguments(),
       instantiateWasm: (imports, receive) => {
-        compiled.then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
+        WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled))
           .catch((error) => programEnded(undefined, error));
         return {};
       },
@@ -120,10 +251,12 @@
       cannotStart('Zorbelinge needs a browser that runs WebAssembly.');
       return;
     }
+    stepAt = 0;
+    showStep(0);
     // Started before anything else: it takes longest.
     const download = new AbortController();
     const compiled = compileProgram(download.signal);
-    // What goes wrong with it is said when the program starts.
+    // What goes wrong with it is said below.
     compiled.catch(() => {});
     if (!hasWebGL()) {
       download.abort();
@@ -134,14 +267,23 @@
         + 'Firefox: Settings, General, Performance), then reload the page.');
       return;
     }
-    const script = document.createElement('script');
-    script.src = programScript;
-    script.onload = () => start(compiled);
-    script.onerror = () => {
+    Promise.all([compiled, loadScript()]).then(([module]) => start(module), (error) => {
       download.abort();
-      cannotStart('Zorbelinge could not be loaded. Reload the page to try again.');
-    };
-    document.body.appendChild(script);
+      if (error instanceof LoadFailure)
+        cannotStart(error.message, load);
+      else
+        programEnded(undefined, error);
+    });
+  }
+
+  // Opened from a file, a browser either will not hand the page its
+  // program (Chromium, WebKit) or runs it without what a web server gives
+  // it (Firefox): it says the same in every one.
+  function needsServer() {
+    cannotStart('Zorbelinge runs from a web server, not from a file opened in the browser. To try it on this '
+      + 'computer, start a web server in this folder (for example "python3 -m http.server" in a terminal there) '
+      + 'and open http://127.0.0.1:8000/ in the browser; from Zorbelinge\'s sources, "scripts/web --serve" '
+      + 'does both. For pupils, put the folder on the school\'s web server.');
   }
 
   // Kept for the next start, also without the network, once the page has
@@ -167,6 +309,10 @@
       event.preventDefault();
   });
   document.getElementById('restart').addEventListener('click', () => location.reload());
+  if (location.protocol === 'file:') {
+    needsServer();
+    return;
+  }
   log.show();
   keepForOffline();
   load();

@@ -128,6 +128,9 @@ foreach(quoted IN LISTS named)
   string(REPLACE "=\"${name}\"" "=\"${versioned}\"" page "${page}")
 endforeach()
 set(TOUCH_ICON "${MASKABLE_ICON}")
+# The page counts the program's bytes as they arrive against this, where
+# the server does not say how many it sends (compressing them as it sends).
+file(SIZE "${PROGRAM_WASM}" PROGRAM_WASM_SIZE)
 # Left as it is until the version is known.
 set(VERSION "@VERSION@")
 string(CONFIGURE "${page}" page @ONLY)

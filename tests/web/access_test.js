@@ -251,9 +251,72 @@ async function tablet(t, device) {
   });
 }
 
+// The window's picture and the elements over it agree: each field's
+// element stands over a field painted white, and the window's background
+// shows a few pixels above it.
+async function expectAligned(p, when) {
+  const fields = await p.mirror({ selector: 'input' });
+  const picture = await p.picture();
+  const at = (x, y) => picture.at(Math.round(x * picture.scale), Math.round(y * picture.scale));
+  const white = ([r, g, b]) => Math.min(r, g, b) >= 250;
+  for (const { name, rect } of fields) {
+    const inside = at(rect.left + rect.width * 0.75, rect.top + rect.height / 2);
+    const above = at(rect.left + rect.width * 0.75, rect.top - 4);
+    if (!white(inside) || white(above))
+      fail(`${when}: "${name}"'s element stands over ${inside} with ${above} above it, not over its field`);
+  }
+}
+
 const cases = {
   // One a device: web.tablet-ipad.chromium and so on.
   ...Object.fromEntries(Object.entries(devices).map(([name, device]) => [`tablet-${name}`, (t) => tablet(t, device)])),
+
+  // The field that has the focus from the start, entered by the pupil's
+  // first tap on each tablet (and, at a desktop, the first click): its text
+  // is selected, so that the first key replaces it, as on entering any
+  // field.
+  async 'first-tap'(t) {
+    for (const name of ['desktop', ...Object.keys(devices)]) {
+      const device = devices[name];
+      await withPage(t, { viewport: device ? device.viewport : undefined }, async (p) => {
+        const pupil = new Pupil(p);
+        if (device)
+          await pupil.emulate(device);
+        await p.load();
+        if (device) {
+          await pupil.tap('e_summe');
+          await pupil.expectFocus('INPUT', `${name}: a tap on "Summen: Eingabe"`);
+          await pupil.insert('5');
+        } else {
+          await p.click('e_summe');
+          await p.type('5');
+        }
+        await pupil.expectValue('Summen: Eingabe', '5').catch((error) => fail(`${name}: ${error.message}`));
+      });
+    }
+  },
+
+  // At 200 % (a browser's zoom, which doubles the screen's pixels to a
+  // page's pixel and halves the page's width), the window's picture and
+  // the elements over it agree at once, with no event in between; a row
+  // then works by taps and clicks where the elements are.
+  async zoom(t) {
+    await withPage(t, {}, async (p) => {
+      await p.load();
+      await expectAligned(p, 'at 100 %');
+      await p.b.page.setViewport({ width: 640, height: 512, deviceScaleFactor: 2 });
+      await sleep(1000);
+      await expectAligned(p, 'at 200 %');
+      await p.screenshot('zoomed');
+      p.screen = await p.b.evaluate(() => {
+        const box = document.getElementById('screen').getBoundingClientRect();
+        return { left: box.left, top: box.top, width: box.width, height: box.height };
+      });
+      await p.typeInto('e_fibo', '11');
+      await p.click('b_fibo');
+      await p.expectField('e_fibo_aus', '144');
+    });
+  },
 
   // At a desktop's keyboard, an input method's composition (a dead key, the
   // compose key, a Mac's long press) types its letter; copy and paste go on

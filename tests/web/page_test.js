@@ -1,10 +1,11 @@
 #!/usr/bin/env node
 // The page's own cases, in headless Chromium as the harness drives it
-// (harness/index.js says how a case is run): a browser without WebGL, a
-// phone's narrow viewport turned on its side, the web app's manifest and
-// installability, a server that sends the WebAssembly as another type, a
-// start without the network, an update on the server, and debug log names
-// that name no file.
+// (harness/index.js says how a case is run): the page while the program
+// loads over a slow network, and when the connection breaks off; a browser
+// without WebGL, a phone's narrow viewport turned on its side, the web app's
+// manifest and installability, a server that sends the WebAssembly as
+// another type, a start without the network, an update on the server, debug
+// log names, and the debug logs of two copies of the site.
 //
 //   page_test.js CASE chromium SITE OUTDIR   runs one case against the site in SITE
 //   page_test.js --list                      names the cases
@@ -100,8 +101,8 @@ async function versionedLoaded(p) {
 }
 
 // A text that is no number, the dialog, and OK: an entry in the log.
-async function logAnError(p) {
-  await p.typeInto('e_summe', 'x');
+async function logAnError(p, text = 'x') {
+  await p.typeInto('e_summe', text);
   await p.click('b_summen');
   await p.expectDialog();
   await p.key('Enter');
@@ -132,7 +133,184 @@ function anotherVersion(t, folder) {
   return site;
 }
 
+// The program's .wasm in the site, and its size.
+function programWasm(t) {
+  const name = versionOf(t.site).files.find((file) => file.endsWith('.wasm'));
+  return { name, size: fs.statSync(path.join(t.site, name)).size };
+}
+
+// What the page says while the program loads, as it says it: each step's
+// words and each value of the bar, recorded from the page's first moment.
+function recordLoading() {
+  window.loading = { steps: [], values: [], max: [] };
+  document.addEventListener('DOMContentLoaded', () => {
+    const step = document.getElementById('step');
+    const progress = document.getElementById('progress');
+    const note = () => {
+      if (step.isConnected && window.loading.steps.at(-1) !== step.textContent)
+        window.loading.steps.push(step.textContent);
+      if (progress.isConnected && progress.hasAttribute('value')) {
+        window.loading.values.push(progress.value);
+        window.loading.max.push(progress.max);
+      }
+    };
+    note();
+    new MutationObserver(note).observe(document.getElementById('status'),
+      { subtree: true, childList: true, characterData: true, attributes: true });
+  });
+}
+
+// The progress bar as a screen reader finds it: its name and value.
+async function progressBar(p) {
+  const { nodes } = await p.b.cdp.send('Accessibility.getFullAXTree');
+  const bar = nodes.find((node) => !node.ignored && node.role && node.role.value === 'progressbar');
+  if (!bar)
+    return undefined;
+  const property = (name) => (bar.properties || []).find((x) => x.name === name)?.value.value;
+  return { name: bar.name ? bar.name.value : '', now: Number(property('valuenow') ?? bar.value?.value),
+    max: Number(property('valuemax')) };
+}
+
+// Each ?debug-log= name of `table`, [name, saved as, whether the page says
+// it kept the name within its own folder], or [name, null] where the page
+// must refuse it: the page offers the log, which Save saves under that name
+// with the entry of an error in it; or it says that it cannot use the name.
+// The program starts either way, and nothing goes wrong on the console.
+async function expectLogNames(t, table) {
+  await withPage(t, {}, async (p) => {
+    for (const [query, saved, confined] of table) {
+      const what = `?debug-log=${query.slice(0, 20)}`;
+      await p.load(`?debug-log=${query.includes('%') ? query : encodeURIComponent(query)}`);
+      const page = await p.b.page.evaluate(() => {
+        const text = (id) => (document.getElementById(id).hidden ? '' : document.getElementById(id).innerText);
+        return { log: !document.getElementById('log').hidden, note: text('log-note'), refused: text('log-refused') };
+      });
+      if (saved) {
+        if (!page.log || page.refused)
+          fail(`${what}: the page offers no log to save (${page.refused})`);
+        if (confined !== page.note.includes('outside the page\'s own folder for debug logs')
+            || (confined && !page.note.includes(`Save saves it as “${saved}”`)))
+          fail(`${what}: the page says ${page.note ? `'${page.note}'` : 'nothing'} of where it keeps the log`);
+        await logAnError(p);
+        const log = await p.saveLog();
+        if (log.name !== saved || !log.text.includes('TApplication.HandleException "x" is an invalid integer'))
+          fail(`${what}: saved as ${log.name}:\n${log.text}`);
+      } else {
+        if (page.log || !page.refused.includes('The debug log cannot be written to'))
+          fail(`${what}: the page does not say that the name cannot be used (${page.refused})`);
+        await expectRowsWork(p);
+      }
+      const errors = p.b.consoleLines().filter((line) => /error|FS/i.test(line) && !line.startsWith('debug-log:')
+        && !line.startsWith('TApplication.HandleException'));
+      if (errors.length)
+        fail(`${what}: the console has:\n${errors.join('\n')}`);
+      p.b.consoleLines().length = 0;
+    }
+  });
+}
+
+// Serves the first response `picks` picks only half-way, as a connection
+// that breaks off once: the headers, then half the bytes they promise, and a
+// second later the connection closed.
+function cutHalfWay(server, picks) {
+  const [serve] = server.listeners('request');
+  server.removeAllListeners('request');
+  let cut = false;
+  server.on('request', (request, response) => {
+    if (!cut && picks(request)) {
+      cut = true;
+      let room = 0;
+      const [writeHead, write] = [response.writeHead.bind(response), response.write.bind(response)];
+      response.writeHead = (status, headers) => {
+        room = Math.floor(Number(headers['Content-Length']) / 2);
+        return writeHead(status, headers);
+      };
+      response.write = (chunk, ...rest) => {
+        if (chunk.length < room) {
+          room -= chunk.length;
+          return write(chunk, ...rest);
+        }
+        if (room > 0)
+          write(chunk.subarray(0, room), () => setTimeout(() => response.socket.destroy(), 1000));
+        room = 0;
+        return false;
+      };
+    }
+    serve(request, response);
+  });
+}
+
 const cases = {
+  // Over a slow network (1.5 Mbit/s, 150 ms there and back, as DevTools
+  // throttles it), the page shows the program's bytes arriving, against its
+  // size, on a bar a screen reader finds named by the step; then the steps
+  // to the window, in their order. The bar ends full, never past it.
+  async 'loading-slowly'(t) {
+    const wasm = programWasm(t);
+    await withPage(t, {}, async (p) => {
+      const { page, cdp } = p.b;
+      await page.evaluateOnNewDocument(recordLoading);
+      await cdp.send('Network.enable');
+      const slow = { offline: false, latency: 150, downloadThroughput: 1.5e6 / 8, uploadThroughput: 1.5e6 / 8 };
+      await cdp.send('Network.emulateNetworkConditions', slow);
+      await page.goto(p.address, { waitUntil: 'domcontentloaded' });
+      const seen = [];
+      for (const bytes of [5e5, 1e6]) {
+        seen.push(await waitFor(`the bar does not show ${bytes / 1e6} MB of the program`, async () => {
+          const bar = await progressBar(p);
+          return bar && bar.now >= bytes && bar;
+        }, 60));
+      }
+      if (seen.some((bar) => bar.name !== 'Loading Zorbelinge…' || bar.max !== wasm.size))
+        fail(`the bar reads ${JSON.stringify(seen)}, expected "Loading Zorbelinge…" of ${wasm.size} bytes`);
+      const amount = await page.evaluate(() => document.getElementById('amount').textContent);
+      if (!new RegExp(`^\\d+\\.\\d of ${(wasm.size / 1e6).toFixed(1)} MB$`).test(amount))
+        fail(`the page says '${amount}' of the bytes`);
+      await p.screenshot('loading');
+      await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1,
+        uploadThroughput: -1 });
+      await p.waitForWindow();
+      const { steps, values, max } = await page.evaluate(() => window.loading);
+      const order = ['Loading Zorbelinge…', 'Compiling Zorbelinge…', 'Starting Zorbelinge…'];
+      if (steps[0] !== order[0] || steps.at(-1) !== order[2]
+          || steps.some((step, i) => i && order.indexOf(step) <= order.indexOf(steps[i - 1])))
+        fail(`the page's steps were: ${steps.join(', ')}`);
+      if (values.some((value, i) => value < (values[i - 1] || 0)) || values.at(-1) !== wasm.size
+          || max.some((most) => most !== wasm.size))
+        fail(`the bar went ${values.slice(0, 3).join(', ')} ... ${values.slice(-3).join(', ')} `
+          + `of ${[...new Set(max)]}`);
+      await expectRowsWork(p);
+    });
+  },
+
+  // A connection that breaks off half-way through the program: the page
+  // says so, how far it came, and offers to try again, which, the
+  // connection back, starts the program.
+  async 'loading-broken-off'(t) {
+    const wasm = programWasm(t);
+    await withPage(t, {}, async (p) => {
+      cutHalfWay(p.server, (request) => request.url.endsWith('.wasm'));
+      await p.b.goto(p.address);
+      const said = await waitFor('the page does not say that the connection broke off', () => p.b.evaluate(() => {
+        const status = document.getElementById('status');
+        return status && status.getAttribute('role') === 'alert' ? status.innerText : undefined;
+      }), 60);
+      const [, received, total] = /broke off after ([\d.]+) of ([\d.]+) MB/.exec(said) || [];
+      if (!(Number(received) > 0 && Number(received) < Number(total)) || total !== (wasm.size / 1e6).toFixed(1))
+        fail(`the page says: ${said}`);
+      const page = await p.b.evaluate(() => ({
+        focused: document.activeElement.id, canvas: !!document.querySelector('#screen canvas'),
+        ended: !document.getElementById('ended').hidden,
+      }));
+      if (page.focused !== 'try-again' || page.canvas || page.ended)
+        fail(`beside the word, the page has: ${JSON.stringify(page)}`);
+      await p.screenshot('broken-off');
+      await p.clickElement('#try-again');
+      await p.waitForWindow();
+      await expectRowsWork(p);
+    });
+  },
+
   // Without WebGL the page says so, and what a teacher can do, in place of
   // the window; nothing goes on failing behind it.
   async 'no-webgl'(t) {
@@ -307,45 +485,58 @@ const cases = {
     }
   },
 
-  // Each ?debug-log= name either gives a log that Save saves under a name
-  // that any system takes, or the page says that it cannot be used; the
-  // program starts either way.
+  // Debug log names that name a file: Save saves the log under a name that
+  // any system takes, shortened to 100 letters before its extension.
   async 'debug-log-names'(t) {
-    await withPage(t, {}, async (p) => {
-      for (const [query, saved] of [
-        ['../../x', 'x.log'],
-        ['logs/2024:08?.txt', '2024_08_.txt'],
-        ['%00', null],
-        ['/', null],
-        ['..', null],
-        ['a/b/c/', null],
-        ['y'.repeat(4000), null],
-      ]) {
-        const what = `?debug-log=${query.slice(0, 20)}`;
-        await p.load(`?debug-log=${query.includes('%') ? query : encodeURIComponent(query)}`);
-        const page = await p.b.page.evaluate(() => ({
-          log: !document.getElementById('log').hidden,
-          refused: document.getElementById('log-refused').hidden ? '' : document.getElementById('log-refused').innerText,
-        }));
-        if (saved) {
-          if (!page.log || page.refused)
-            fail(`${what}: the page offers no log to save (${page.refused})`);
-          await logAnError(p);
-          const log = await p.saveLog();
-          if (log.name !== saved || !log.text.includes('TApplication.HandleException "x" is an invalid integer'))
-            fail(`${what}: saved as ${log.name}:\n${log.text}`);
-        } else {
-          if (page.log || !page.refused.includes('The debug log cannot be written to'))
-            fail(`${what}: the page does not say that the name cannot be used (${page.refused})`);
-          await expectRowsWork(p);
+    await expectLogNames(t, [
+      ['logs/2024:08?.txt', '2024_08_.txt', false],
+      [`${'x'.repeat(98)}.txt`, `${'x'.repeat(96)}.txt`, false],
+    ]);
+  },
+
+  // Names that reach the runtime's own folders and devices, or beyond the
+  // page's folder for logs: each is kept within that folder, which the page
+  // says where the name would have left it, and the log holds its entry.
+  async 'debug-log-confined'(t) {
+    await expectLogNames(t, [
+      ['tmp', 'tmp.log', false],
+      ['home/web_user', 'web_user.log', false],
+      ['dev/null', 'null.log', false],
+      ['dev/null/x.log', 'x.log', false],
+      ['proc/self/fd/1', '1.log', false],
+      ['/tmp/zorbelinge.log', 'zorbelinge.log', true],
+      ['../../x', 'x.log', true],
+    ]);
+  },
+
+  // Names that name no file are refused in words, and the program works.
+  async 'debug-log-refused'(t) {
+    await expectLogNames(t, [['%00', null], ['/', null], ['..', null], ['a/b/c/', null], ['y'.repeat(4000), null]]);
+  },
+
+  // Two copies of the site on one server (/a/ and /b/), each with a log of
+  // the same name in one tab: each keeps its own.
+  async 'debug-log-per-site'(t) {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'zorbelinge-copies-'));
+    try {
+      for (const copy of ['a', 'b'])
+        fs.symlinkSync(path.resolve(t.site), path.join(folder, copy));
+      await withPage({ ...t, site: folder }, {}, async (p) => {
+        for (const [copy, text] of [['a', 'x'], ['b', 'y']]) {
+          await p.load(`${copy}/?debug-log=zorbelinge.log`);
+          await logAnError(p, text);
         }
-        const errors = p.b.consoleLines().filter((line) => /error|FS/i.test(line) && !line.startsWith('debug-log:')
-          && !line.startsWith('TApplication.HandleException'));
-        if (errors.length)
-          fail(`${what}: the console has:\n${errors.join('\n')}`);
-        p.b.consoleLines().length = 0;
-      }
-    });
+        for (const [copy, own, other] of [['a', 'x', 'y'], ['b', 'y', 'x']]) {
+          await p.load(`${copy}/?debug-log=zorbelinge.log`);
+          const log = await p.saveLog();
+          const holds = (text) => log.text.includes(`"${text}" is an invalid integer`);
+          if (!holds(own) || holds(other))
+            fail(`the log of /${copy}/ holds:\n${log.text}`);
+        }
+      });
+    } finally {
+      fs.rmSync(folder, { recursive: true, force: true });
+    }
   },
 };
 

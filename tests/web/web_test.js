@@ -6,7 +6,10 @@
 // engine, web.CASE.ENGINE (harness/index.js says how a case is run).
 'use strict';
 
-const { run, withPage, fail, notChecked, engineCannot, fieldLimit, waitFor, client } = require('./harness');
+const path = require('path');
+const { pathToFileURL } = require('url');
+
+const { run, withPage, fail, notChecked, engineCannot, fieldLimit, sleep, waitFor, client } = require('./harness');
 
 const cases = {
   // The page loads and shows the window at its size, whole; the four rows
@@ -178,6 +181,32 @@ const cases = {
       await p.typeInto('e_summe', '100');
       await p.click('b_summen');
       await p.expectField('e_summe_aus', '5050', slow);
+    });
+  },
+
+  // Opened from a file, as from a USB stick, the page says that it needs a
+  // web server and how to start one, and starts nothing, in every engine.
+  async 'from-a-file'(t) {
+    await withPage(t, {}, async (p) => {
+      await p.b.goto(pathToFileURL(path.resolve(t.site, 'index.html')).href);
+      const said = () => p.b.evaluate(() => {
+        const status = document.getElementById('status');
+        return {
+          status: status && status.getAttribute('role') === 'alert' ? status.innerText : '',
+          canvas: !!document.querySelector('#screen canvas'),
+          ended: document.getElementById('ended').hidden ? '' : document.getElementById('ended').innerText,
+        };
+      });
+      const text = await waitFor('the page does not say that it needs a web server',
+        async () => (await said()).status.includes('web server') && (await said()).status, 20);
+      for (const how of ['python3 -m http.server', 'scripts/web --serve'])
+        if (!text.includes(how))
+          fail(`the page does not say how to start a web server (${how}): ${text}`);
+      await sleep(3000);
+      const later = await said();
+      if (later.status !== text || later.canvas || later.ended)
+        fail(`the page went on to ${JSON.stringify(later)}`);
+      await p.screenshot('from-a-file');
     });
   },
 
