@@ -142,38 +142,44 @@ async function startAgain(p) {
 // (index.html, sw.js and their compressed copies) to the sizes of those of
 // `first`, and every file of both to one time, as a rebuild unpacked from
 // the release's zip may well have them: the same names (hashes of one
-// length), sizes and times. Each pair gets blanks at its end, the same
-// number, chosen until their copies come out the same sizes.
+// length), sizes and times. Each pair gets as many blanks at its end, of
+// kinds chosen until their copies come out the same sizes.
 function sameSizesAndTimes(first, later) {
-  const compress = (bytes) => ({
-    gz: execFileSync('gzip', ['-9', '-n', '-c'], { input: bytes }),
-    br: execFileSync('brotli', ['--best', '--lgwin=24', '-c'], { input: bytes }),
-  });
+  const sizes = (bytes) => [
+    execFileSync('gzip', ['-9', '-n', '-c'], { input: bytes }).length,
+    execFileSync('brotli', ['--best', '--lgwin=24', '-c'], { input: bytes }).length,
+  ].join(' ');
   let seed = 1;
-  const random = () => {
+  const blanks = (length) => Buffer.from(Array.from({ length }, () => {
     seed = (seed * 1103515245 + 12345) % 2147483648;
-    return seed / 2147483648;
-  };
+    return ' \n\t'[Math.floor(seed / 2147483648 * 3)];
+  }).join(''));
   for (const name of ['index.html', 'sw.js']) {
     const [a, b] = [first, later].map((site) => fs.readFileSync(path.join(site, name)));
     if (a.length !== b.length)
       fail(`the versions' ${name} differ in size (${a.length}, ${b.length}): their names are not of one length`);
+    // Candidates for each, by the sizes of their copies, until two match.
+    const tried = [new Map(), new Map()];
     let found;
-    for (let attempt = 0; attempt < 3000 && !found; ++attempt) {
-      const length = 4 + (attempt % 40);
-      const padA = Buffer.from(' '.repeat(length));
-      const padB = Buffer.from(Array.from({ length }, () => ' \n\t'[Math.floor(random() * 3)]).join(''));
-      const [ca, cb] = [compress(Buffer.concat([a, padA])), compress(Buffer.concat([b, padB]))];
-      if (ca.gz.length === cb.gz.length && ca.br.length === cb.br.length)
-        found = [[first, padA, ca], [later, padB, cb]];
+    for (let attempt = 0; attempt < 200 && !found; ++attempt) {
+      for (const [which, plain] of [[0, a], [1, b]]) {
+        const pad = blanks(16);
+        const key = sizes(Buffer.concat([plain, pad]));
+        tried[which].set(key, pad);
+        if (tried[1 - which].has(key))
+          found = which === 0 ? [pad, tried[1].get(key)] : [tried[0].get(key), pad];
+        if (found)
+          break;
+      }
     }
     if (!found)
       fail(`no blanks at the end of ${name} gave both versions' copies the same sizes`);
-    for (const [site, pad, copy] of found) {
+    for (const [site, pad] of [[first, found[0]], [later, found[1]]]) {
       const plain = Buffer.concat([fs.readFileSync(path.join(site, name)), pad]);
       fs.writeFileSync(path.join(site, name), plain);
-      fs.writeFileSync(path.join(site, name + '.gz'), copy.gz);
-      fs.writeFileSync(path.join(site, name + '.br'), copy.br);
+      fs.writeFileSync(path.join(site, name + '.gz'), execFileSync('gzip', ['-9', '-n', '-c'], { input: plain }));
+      fs.writeFileSync(path.join(site, name + '.br'),
+        execFileSync('brotli', ['--best', '--lgwin=24', '-c'], { input: plain }));
     }
   }
   const time = fs.statSync(path.join(first, 'index.html')).mtime;

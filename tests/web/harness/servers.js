@@ -91,11 +91,15 @@ function answers(port) {
   });
 }
 
-// Started servers, stopped where the test ends without stopping them.
+// Started servers, and their folders: stopped and removed where the test
+// ends without stopping them (a server's main process stops its workers).
 const running = new Set();
+const folders = new Set();
 process.on('exit', () => {
   for (const child of running)
-    child.kill('SIGKILL');
+    child.kill('SIGTERM');
+  for (const dir of folders)
+    fs.rmSync(dir, { recursive: true, force: true });
 });
 
 // A self-signed certificate for 127.0.0.1 in `dir`, and the hash of its key
@@ -231,6 +235,7 @@ async function stopProgram(child) {
 
 async function startServer(kind, site, options = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), `zorbelinge-${kind}-`));
+  folders.add(dir);
   // Readable by the servers' workers, which run as nobody where the test
   // runs as root.
   fs.chmodSync(dir, 0o755);
@@ -264,6 +269,7 @@ async function startServer(kind, site, options = {}) {
         node.close();
         node.closeAllConnections();
         fs.rmSync(dir, { recursive: true, force: true });
+        folders.delete(dir);
       };
       return server;
     }
@@ -299,10 +305,12 @@ async function startServer(kind, site, options = {}) {
     server.stop = async () => {
       await stopProgram(child);
       fs.rmSync(dir, { recursive: true, force: true });
+      folders.delete(dir);
     };
     return server;
   } catch (error) {
     fs.rmSync(dir, { recursive: true, force: true });
+    folders.delete(dir);
     throw error;
   }
 }
