@@ -6,10 +6,12 @@
 # and sent to every pupil; neither stores a name or time, so the same files
 # give the same copies. Copies of files no longer there go first.
 #
-#   cmake -DSITE=FOLDER [-DGZIP=gzip] [-DBROTLI=brotli] -P compress.cmake
+#   cmake -DSITE=FOLDER [-DGZIP=gzip] [-DBROTLI=brotli] [-DBROTLI_QUALITY=N] -P compress.cmake
 #
 # package.cmake runs it on the site it packs; the web tests on a site they
-# make as a rebuild would.
+# make as a rebuild would, at a lower brotli quality (BROTLI_QUALITY, 0 to
+# 11, the highest by default), which takes seconds rather than a minute for
+# the .wasm and makes the same files.
 
 cmake_policy(VERSION 3.25)
 
@@ -21,6 +23,9 @@ if(NOT GZIP)
 endif()
 if(NOT BROTLI)
   find_program(BROTLI brotli REQUIRED)
+endif()
+if(NOT DEFINED BROTLI_QUALITY)
+  set(BROTLI_QUALITY 11)
 endif()
 
 file(GLOB_RECURSE old LIST_DIRECTORIES false "${SITE}/*.gz" "${SITE}/*.br")
@@ -37,7 +42,7 @@ foreach(file IN LISTS compressible)
   endif()
   # The largest window browsers take (16 MiB): the .wasm is larger than the
   # default 4.
-  execute_process(COMMAND "${BROTLI}" --best --lgwin=24 -c INPUT_FILE "${file}" OUTPUT_FILE "${file}.br"
+  execute_process(COMMAND "${BROTLI}" --quality=${BROTLI_QUALITY} --lgwin=24 -c INPUT_FILE "${file}" OUTPUT_FILE "${file}.br"
                   RESULT_VARIABLE failed)
   if(failed)
     message(FATAL_ERROR "brotli failed on ${file}")

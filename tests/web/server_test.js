@@ -200,8 +200,11 @@ function twoVersions(t, folder) {
   const later = anotherVersion(t, folder);
   for (const name of ['.htaccess', 'README.txt', 'licenses'])
     fs.cpSync(path.join(t.site, name), path.join(later, name), { recursive: true });
+  // Brotli's copies at a lower quality than the release's: the same files,
+  // in seconds rather than a minute on a busy machine.
   execFileSync(process.env.ZORBELINGE_CMAKE || 'cmake',
-    [`-DSITE=${later}`, '-P', path.join(root, 'packaging', 'web', 'compress.cmake')], { stdio: 'ignore' });
+    [`-DSITE=${later}`, '-DBROTLI_QUALITY=5', '-P', path.join(root, 'packaging', 'web', 'compress.cmake')],
+    { stdio: 'ignore' });
   sameSizesAndTimes(first, later);
   for (const name of ['index.html', 'index.html.gz', 'index.html.br', 'sw.js', 'sw.js.gz', 'sw.js.br']) {
     const [a, b] = [first, later].map((site) => fs.statSync(path.join(site, name)));
