@@ -414,8 +414,8 @@ const cases = {
   // After one visit, with the server gone, the page starts (also with a
   // debug log), works, and the log is saved. The site's other pages
   // (README.txt, licenses/) are the server's: with the server there it
-  // sends them; without it they are a plain word that they cannot be had,
-  // never the program's page.
+  // sends them; without it they are a plain word that they cannot be had
+  // (or what the browser kept of them), never the program's page.
   async offline(t, server) {
     await withPage(t, { server }, async (p) => {
       await p.load();
@@ -441,11 +441,16 @@ const cases = {
       await logAnError(p);
       if (!(await p.saveLog()).text.includes('TApplication.HandleException "x" is an invalid integer'))
         fail('the log of the page started without the network lacks its entry');
+      // (Or the file itself, where the browser has kept it: Apache without
+      // mod_headers lets it keep the file a while without asking.)
       for (const other of others) {
         await p.b.page.goto(p.address + other, { waitUntil: 'load' });
         const shown = await text();
-        if (shown.program || !shown.text.includes('cannot be loaded without the network'))
+        const kept = shown.text.trim() === fs.readFileSync(path.join(t.site, other), 'utf8').trim();
+        if (shown.program || !(shown.text.includes('cannot be loaded without the network') || kept))
           fail(`${other} without the network: ${shown.program ? 'the program\'s page' : shown.text.slice(0, 200)}`);
+        if (kept)
+          notChecked(t, `the word that ${other} cannot be loaded without the network: the browser had kept it`);
       }
     });
   },
