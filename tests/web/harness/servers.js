@@ -28,7 +28,7 @@
 //   stop()          stops it (also where it stopped already)
 'use strict';
 
-const { execFileSync, spawn } = require('child_process');
+const { execFileSync, spawn, spawnSync } = require('child_process');
 const crypto = require('crypto');
 const fs = require('fs');
 const net = require('net');
@@ -287,7 +287,7 @@ async function startServer(kind, site, options = {}) {
       fs.writeFileSync(conf, nginxConfig(dir, ports, certificate));
       const args = ['-p', dir + '/', '-c', conf, '-e', errorLog];
       // What nginx says of the configuration: nothing but that it is fine.
-      const check = require('child_process').spawnSync(nginx, [...args, '-t'], { encoding: 'utf8' });
+      const check = spawnSync(nginx, [...args, '-t'], { encoding: 'utf8' });
       const said = check.stderr.split('\n').filter((line) => line && !/syntax is ok|test is successful/.test(line));
       if (check.status !== 0 || said.length)
         throw new Error(`nginx -t on docs/web.md's block:\n${check.stderr}`);
