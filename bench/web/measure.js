@@ -83,11 +83,16 @@ async function visit(context, site, first) {
     await page.goto(site.address, { waitUntil: 'load' });
     await page.waitForFunction(() => window.firstPicture !== undefined, { timeout: 60000, polling: 20 });
     const painted = await page.evaluate(() => window.firstPicture);
-    // The first visit is over when the service worker has kept the site.
-    if (first)
-      await page.evaluate(() => navigator.serviceWorker && navigator.serviceWorker.ready);
+    // Whether the service worker served the page (on a second visit).
+    const worker = await page.evaluate(() => !!(navigator.serviceWorker && navigator.serviceWorker.controller));
+    // The first visit is over when the service worker has kept the site
+    // (where the browser gives the page one: waited for a while).
+    if (first) {
+      await page.evaluate(() => navigator.serviceWorker && Promise.race([navigator.serviceWorker.ready,
+        new Promise((resolve) => setTimeout(resolve, 30000))]));
+    }
     await serverQuiet(site.served);
-    return { bytes: site.served.bytesSent() - before, painted };
+    return { bytes: site.served.bytesSent() - before, painted, worker };
   } finally {
     await page.close();
   }
@@ -131,7 +136,10 @@ async function main() {
     { network: 'own address', slow: null },
     { network: 'school network', slow: { roundTripMs: 40, bitsPerSecond: 20e6 } },
   ];
-  const served = pages.map((item) => ({ name: item.split('=')[0], folder: item.split('=').slice(1).join('='), https: false }));
+  const served = pages.map((item) => {
+    const [name, ...folder] = item.split('=');
+    return { name, folder: folder.join('='), https: false };
+  });
   if (secure)
     served.push({ name: `${served[0].name}, brotli`, folder: secure, https: true });
   const sites = [];
@@ -193,6 +201,8 @@ async function main() {
         + `window painted after ${Math.round(p.median)} ms (${Math.round(p.least)}–${Math.round(p.most)}), `
         + `median of ${r.runs}`);
     }
+    if (!r.loads.every((l) => l.second.worker))
+      console.log(`${r.name}, ${r.server}, ${r.network}: the second visit's page was not the service worker's`);
     const ratio = r.secondToFirst;
     console.log(`${r.name}, ${r.server}, ${r.network}: second visit's time to the first's ${ratio.median.toFixed(2)}x `
       + `(${ratio.least.toFixed(2)}–${ratio.most.toFixed(2)})`);
