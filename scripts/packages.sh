@@ -38,8 +38,14 @@ windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix qt6-base-dev qt6-
 # by scripts/web) and Python for reading the form.
 web_packages=(cmake ninja-build emscripten nodejs qt6-base-dev qt6-base-dev-tools dpkg-dev fonts-liberation2 zip
   chromium firefox-esr webkit2gtk-driver xvfb xclip python3)
-# The web app's icons are drawn from the icon's SVG as the site is made.
-web_packages+=(librsvg2-bin)
+# The web app's icons are drawn from the icon's SVG as the site is made,
+# and its brotli copies made beside the gzip ones.
+web_packages+=(librsvg2-bin brotli)
+# The web servers of schools the tests serve the site with, as a school's
+# would (each started by the test with a configuration of its own, on a port
+# of its own): Apache, nginx with its module for brotli copies, and openssl
+# for their certificates for https.
+web_packages+=(apache2 nginx libnginx-mod-http-brotli-static openssl)
 
 # ...and to make the Debian package (scripts/package): dpkg-shlibdeps and the
 # file utility, with which CPack finds the libraries the program needs, and
@@ -54,6 +60,13 @@ test_packages+=("${package_tools[@]}")
 # machine (scripts/trixie), which installs the test packages there itself:
 # debootstrap with Debian's keys, and git for the clone.
 trixie_packages=(debootstrap debian-archive-keyring git)
+
+# Packages whose installation would start a system service (a web server on
+# port 80). The tests start these servers themselves, each with a
+# configuration of its own, and need no service: they are installed with
+# Debian's hook for that (policy-rc.d) saying no to starting services, where
+# the system has no such hook of its own.
+no_service_packages=(apache2 nginx)
 
 ensure_packages() {
   local missing=() pkg
@@ -76,11 +89,23 @@ ensure_packages() {
     echo "Missing packages: ${missing[*]} (this script installs them with apt-get, which is not here)" >&2
     exit 1
   fi
+  local hook=/usr/sbin/policy-rc.d no_service=0
+  for pkg in "${missing[@]}"; do
+    [[ " ${no_service_packages[*]} " == *" $pkg "* ]] && no_service=1
+  done
+  if [ "$no_service" -eq 1 ] && [ ! -e "$hook" ]; then
+    printf '#!/bin/sh\n# Left by scripts/packages.sh while it installs: no service is started.\nexit 101\n' |
+      "${sudo[@]}" tee "$hook" >/dev/null && "${sudo[@]}" chmod 755 "$hook"
+  else
+    hook=
+  fi
   echo "Installing: ${missing[*]}"
+  local failed=0
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" ||
-    {
-      echo "Could not install: ${missing[*]}" >&2
-      exit 1
-    }
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" || failed=1
+  [ -z "$hook" ] || "${sudo[@]}" rm -f "$hook"
+  if [ "$failed" -eq 1 ]; then
+    echo "Could not install: ${missing[*]}" >&2
+    exit 1
+  fi
 }

@@ -2,11 +2,12 @@
 // Serves a folder (the program's web site, build/web/site) on this machine
 // only, as a school's web server should: each file with its type, .wasm as
 // application/wasm (without which browsers will not compile it while it
-// loads); the gzip copy of a file, where the folder has one, to a browser
-// that takes gzip; and what browsers may keep: the files in versioned/ for
-// good (their names change with their contents), everything else only
-// after asking whether it has changed (index.html, the service worker, the
-// manifest, the icons). Node's own modules only.
+// loads); the compressed copy of a file, where the folder has one, to a
+// browser that takes it (brotli before gzip); and what browsers may keep:
+// the files in versioned/ for good (their names change with their
+// contents), everything else only after asking whether it has changed
+// (index.html, the service worker, the manifest, the icons). Node's own
+// modules only.
 //
 //   node scripts/web-serve.js FOLDER [PORT]
 //
@@ -42,10 +43,11 @@ function tagOf(file, stat) {
   return tags.get(key);
 }
 
-function takesGzip(request) {
+// Whether the request's Accept-Encoding takes `coding` (gzip, br).
+function takes(request, coding) {
   for (const part of (request.headers['accept-encoding'] || '').split(',')) {
-    const [coding, ...parameters] = part.split(';').map((item) => item.trim());
-    if (coding.toLowerCase() !== 'gzip')
+    const [name, ...parameters] = part.split(';').map((item) => item.trim());
+    if (name.toLowerCase() !== coding)
       continue;
     const quality = parameters.find((parameter) => parameter.startsWith('q='));
     return !quality || Number(quality.slice(2)) > 0;
@@ -91,11 +93,14 @@ function handle(root, request, response) {
     'X-Content-Type-Options': 'nosniff',
   };
   let body = file;
-  const gzipped = fs.statSync(file + '.gz', { throwIfNoEntry: false });
-  if (gzipped && gzipped.isFile() && takesGzip(request)) {
-    body = file + '.gz';
-    stat = gzipped;
-    headers['Content-Encoding'] = 'gzip';
+  for (const [coding, extension] of [['br', '.br'], ['gzip', '.gz']]) {
+    const copy = fs.statSync(file + extension, { throwIfNoEntry: false });
+    if (copy && copy.isFile() && takes(request, coding)) {
+      body = file + extension;
+      stat = copy;
+      headers['Content-Encoding'] = coding;
+      break;
+    }
   }
   const tag = '"' + tagOf(body, stat) + '"';
   headers['ETag'] = tag;

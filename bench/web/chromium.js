@@ -8,7 +8,8 @@ const path = require('path');
 
 const puppeteer = require('puppeteer-core');
 
-async function launchChromium() {
+// `args`: Chromium's own, besides those.
+async function launchChromium(args = []) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zorbelinge-bench-'));
   const browser = await puppeteer.launch({
     executablePath: process.env.ZORBELINGE_CHROMIUM || '/usr/bin/chromium',
@@ -20,7 +21,7 @@ async function launchChromium() {
       // Headless Chromium 156 loads its address bar's pop-up (a page of its
       // own, some 150 files) for every new window: a second of processor
       // time beside the page measured, which a browser in use has done once.
-      '--disable-features=WebUIOmniboxPopup,WebUIOmniboxFullPopup,WebUIOmniboxAimPopup'],
+      '--disable-features=WebUIOmniboxPopup,WebUIOmniboxFullPopup,WebUIOmniboxAimPopup', ...args],
     defaultViewport: { width: 1280, height: 1024 },
   });
   return {

@@ -294,8 +294,11 @@
       return;
     addEventListener('load', () => {
       // The worker's file is always asked of the server, whatever its
-      // headers, so that a new version is found at once.
-      navigator.serviceWorker.register('sw.js', { updateViaCache: 'none' }).catch((error) => {
+      // headers, so that a new version is found at once; and under this
+      // version's address, so that a page of a new version has its worker
+      // fetched anew, whatever a server says of the old one's.
+      const worker = 'sw.js?version=' + encodeURIComponent(document.documentElement.dataset.version);
+      navigator.serviceWorker.register(worker, { updateViaCache: 'none' }).catch((error) => {
         console.warn('Zorbelinge is not kept for use without the network:', error);
       });
     });

@@ -2,10 +2,13 @@
 // together, so that the page starts without the network once it has been
 // visited, and never from files of two versions.
 //
-// - The page itself (a navigation) is asked of the server first, revalidated,
-//   so that a new version on the server is used from the next start; without
-//   the network, the kept version's page. It names its other files by their
-//   version (site.cmake), so whichever page runs, it runs its own files.
+// - The page itself (a navigation to the site's folder or its index.html) is
+//   asked of the server first, whole, so that a new version on the server is
+//   used from the next start; without the network, the kept version's page.
+//   It names its other files by their version (site.cmake), so whichever
+//   page runs, it runs its own files.
+// - Any other navigation (README.txt, licenses/) is the server's to answer;
+//   without the network, a plain word that it cannot be had.
 // - Everything else this version keeps comes from its cache, anything more
 //   from the server.
 // - A new version (this file's bytes change with every version) takes over
@@ -27,8 +30,10 @@ async function keep() {
   try {
     await Promise.all(files.map(async (file) => {
       // A versioned name never changes its contents, so whatever the browser
-      // has of it will do; the others are asked of the server again.
-      const response = await fetch(file, { cache: file.startsWith('versioned/') ? 'default' : 'no-cache' });
+      // has of it will do. The others are asked of the server again, whole:
+      // a server's answer that they have not changed may rest on their size
+      // and time, which a new version can keep.
+      const response = await fetch(file, { cache: file.startsWith('versioned/') ? 'default' : 'reload' });
       if (!response.ok)
         throw new Error(`${file}: ${response.status} ${response.statusText}`);
       // The server may have a newer version than this worker by now: its
@@ -51,14 +56,35 @@ async function dropOtherVersions() {
   }
 }
 
+// The addresses of the page: the site's folder and its index.html, with any
+// query (?debug-log=...).
+function isPage(url) {
+  const path = new URL(url).pathname;
+  const folder = new URL(self.registration.scope).pathname;
+  return path === folder || path === folder + 'index.html';
+}
+
 async function page(request) {
   try {
-    return await fetch(request, { cache: 'no-cache' });
+    // Whole, not revalidated: see keep().
+    return await fetch(request, { cache: 'reload' });
   } catch (offline) {
     const kept = await caches.match('index.html', { cacheName });
     if (kept)
       return kept;
     throw offline;
+  }
+}
+
+async function elsewhere(request) {
+  try {
+    return await fetch(request);
+  } catch (offline) {
+    return new Response(`${new URL(request.url).pathname} cannot be loaded without the network.\n`, {
+      status: 503,
+      statusText: 'Offline',
+      headers: { 'Content-Type': 'text/plain; charset=utf-8' },
+    });
   }
 }
 
@@ -78,5 +104,8 @@ self.addEventListener('fetch', (event) => {
   const request = event.request;
   if (request.method !== 'GET' || new URL(request.url).origin !== location.origin)
     return;
-  event.respondWith(request.mode === 'navigate' ? page(request) : file(request));
+  if (request.mode !== 'navigate')
+    event.respondWith(file(request));
+  else
+    event.respondWith(isPage(request.url) ? page(request) : elsewhere(request));
 });

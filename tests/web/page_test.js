@@ -4,24 +4,23 @@
 // loads over a slow network, and when the connection breaks off; a browser
 // without WebGL, a phone's narrow viewport turned on its side, the web app's
 // manifest and installability, a server that sends the WebAssembly as
-// another type, a start without the network, an update on the server, debug
-// log names, and the debug logs of two copies of the site.
+// another type, debug log names, and the debug logs of two copies of the
+// site. (What depends on the server, the start without the network and an
+// update among it: server_test.js.)
 //
 //   page_test.js CASE chromium SITE OUTDIR   runs one case against the site in SITE
 //   page_test.js --list                      names the cases
 //
-// OUTDIR is the build tree (build/web), whose site.cmake makes another
-// version of the site for the update. Exits 77 (skipped) where Chromium or
+// OUTDIR is the build tree (build/web). Exits 77 (skipped) where Chromium or
 // puppeteer-core is missing.
 'use strict';
 
-const { execFileSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const vm = require('vm');
 
 const { fail, sleep, waitFor, withPage, client, place, run } = require('./harness');
+const { serviceWorkerReady, logAnError, expectRowsWork, versionOf } = require('./harness/site.js');
 
 // The window stands whole at its size, at or right of and below the page's
 // origin: all of it within the page's scrolling.
@@ -65,72 +64,6 @@ function scrolling(p) {
     await click(name);
   };
   return p;
-}
-
-async function serviceWorkerReady(p) {
-  await waitFor('the service worker did not take over the page', () => p.b.page.evaluate(async () => {
-    await navigator.serviceWorker.ready;
-    return !!navigator.serviceWorker.controller;
-  }), 30);
-}
-
-async function caches(p) {
-  return p.b.page.evaluate(async () => (await window.caches.keys()).sort());
-}
-
-// What a site's service worker keeps: its version and its files. The
-// worker's script is run as a browser runs it, in a context of its own with
-// a stand-in for the worker's `self`, and asked for its two constants: this
-// holds however the script is written, and works for a site no browser has
-// seen yet (the update's next version, before it is served).
-function versionOf(site) {
-  const worker = vm.createContext({
-    self: { registration: { scope: 'http://127.0.0.1/' }, addEventListener() {} },
-  });
-  vm.runInContext(fs.readFileSync(path.join(site, 'sw.js'), 'utf8'), worker, { filename: path.join(site, 'sw.js') });
-  // A script's own constants, which the next script in the same context
-  // sees.
-  return vm.runInContext('({ version, files: [...files] })', worker);
-}
-
-// The files of versioned/ that the page has loaded.
-async function versionedLoaded(p) {
-  return p.b.page.evaluate(() => performance.getEntriesByType('resource')
-    .map((entry) => new URL(entry.name).pathname.slice(1))
-    .filter((name) => name.startsWith('versioned/')));
-}
-
-// A text that is no number, the dialog, and OK: an entry in the log.
-async function logAnError(p, text = 'x') {
-  await p.typeInto('e_summe', text);
-  await p.click('b_summen');
-  await p.expectDialog();
-  await p.key('Enter');
-  await p.expectRunning();
-}
-
-async function expectRowsWork(p) {
-  await p.typeInto('e_fibo', '10');
-  await p.click('b_fibo');
-  await p.expectField('e_fibo_aus', '89');
-}
-
-// Another version of the site: the same sources but for a wasm that differs
-// by a custom section, which the program ignores, made as the build makes
-// the site (site.cmake in the build tree).
-function anotherVersion(t, folder) {
-  const { files } = versionOf(t.site);
-  const wasm = files.find((file) => file.endsWith('.wasm'));
-  const name = Buffer.from('zorbelinge-test-version');
-  const payload = Buffer.from(String(Date.now()));
-  const content = Buffer.concat([Buffer.from([name.length]), name, payload]);
-  const changed = path.join(folder, 'zorbelinge.wasm');
-  fs.writeFileSync(changed, Buffer.concat([fs.readFileSync(path.join(t.site, wasm)),
-    Buffer.from([0, content.length]), content]));
-  const site = path.join(folder, 'site');
-  execFileSync(process.env.ZORBELINGE_CMAKE || 'cmake',
-    [`-DSITE=${site}`, `-DPROGRAM_WASM=${changed}`, '-P', path.join(t.outdir, 'site.cmake')], { stdio: 'ignore' });
-  return site;
 }
 
 // The program's .wasm in the site, and its size.
@@ -212,7 +145,7 @@ async function expectLogNames(t, table) {
 // Serves the first response `picks` picks only half-way, as a connection
 // that breaks off once: the headers, then half the bytes they promise, and a
 // second later the connection closed.
-function cutHalfWay(server, picks) {
+function cutHalfWay({ http: server }, picks) {
   const [serve] = server.listeners('request');
   server.removeAllListeners('request');
   let cut = false;
@@ -422,67 +355,6 @@ const cases = {
       if (!p.b.consoleLines().some((line) => line.includes('compiling the program as a whole')))
         fail(`the console does not say how the program was compiled:\n${p.b.consoleLines().join('\n')}`);
     });
-  },
-
-  // After one visit the page starts, and works, with the server gone.
-  async offline(t) {
-    await withPage(t, {}, async (p) => {
-      await p.load();
-      await serviceWorkerReady(p);
-      p.server.close();
-      p.server.closeAllConnections();
-      const gone = await p.b.page.evaluate(() => fetch('sw.js', { cache: 'no-store' }).then(() => false, () => true));
-      if (!gone)
-        fail('the server still answers');
-      for (const query of ['', '?debug-log=offline.log']) {
-        await p.load(query);
-        await expectRowsWork(p);
-      }
-      await logAnError(p);
-      if (!(await p.saveLog()).text.includes('TApplication.HandleException "x" is an invalid integer'))
-        fail('the log of the page started without the network lacks its entry');
-    });
-  },
-
-  // A new version put on the server in place of the old one is used whole
-  // at the next start, and the old version's cache is deleted.
-  async update(t) {
-    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'zorbelinge-update-'));
-    try {
-      const next = anotherVersion(t, folder);
-      // The server serves whatever this link points to, as a server serves
-      // a folder that a new version is unpacked over.
-      const served = path.join(folder, 'served');
-      fs.symlinkSync(path.resolve(t.site), served);
-      const [before, after] = [versionOf(t.site), versionOf(next)];
-      if (before.version === after.version)
-        fail('the other version has the same version');
-      await withPage({ ...t, site: served }, {}, async (p) => {
-        await p.load();
-        await serviceWorkerReady(p);
-        const old = await caches(p);
-        if (old.length !== 1 || !old[0].endsWith(' ' + before.version))
-          fail(`the first version's caches: ${old.join(', ')}`);
-        fs.symlinkSync(next, served + '.new');
-        fs.renameSync(served + '.new', served);
-        await p.b.page.reload({ waitUntil: 'load' });
-        await p.waitForWindow();
-        const version = await p.b.page.evaluate(() => document.documentElement.dataset.version);
-        if (version !== after.version)
-          fail(`the page after the update is version ${version}, not ${after.version}`);
-        const loaded = await versionedLoaded(p);
-        const strays = loaded.filter((file) => !after.files.includes(file));
-        if (strays.length || !loaded.some((file) => file.endsWith('.wasm')))
-          fail(`the new page loaded ${loaded.join(', ')}; not of its version: ${strays.join(', ')}`);
-        await expectRowsWork(p);
-        await waitFor('the old version\'s cache is still there', async () => {
-          const now = await caches(p);
-          return now.length === 1 && now[0].endsWith(' ' + after.version);
-        }, 30);
-      });
-    } finally {
-      fs.rmSync(folder, { recursive: true, force: true });
-    }
   },
 
   // Debug log names that name a file: Save saves the log under a name that

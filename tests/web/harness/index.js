@@ -10,8 +10,8 @@
 //                                    (on-xvfb.sh)
 //
 // SITE is the folder scripts/web makes (build/web/site); each case serves it
-// on a free port of 127.0.0.1 with scripts/web-serve.js, as a web server
-// would. OUTDIR (build/web) takes the pictures, web-ENGINE-WHAT.png, and
+// on free ports of 127.0.0.1, with scripts/web-serve.js or a school's web
+// server (servers.js), as a web server would. OUTDIR (build/web) takes the pictures, web-ENGINE-WHAT.png, and
 // what a failed test leaves (failure.js). Exits 77 (skipped) where the
 // engine's browser or the npm packages (which scripts/web installs) are
 // missing.
@@ -25,24 +25,29 @@ const path = require('path');
 
 const { engines, engineCannot, fieldLimit } = require('./engines.js');
 const { recordFailure, forgetFailure } = require('./failure.js');
-const { root, place, client } = require('./form.js');
+const { place, client } = require('./form.js');
 const { Page } = require('./page.js');
+const { startServer } = require('./servers.js');
 const { Failure, fail, skip, notChecked } = require('./report.js');
 const { sleep, waitFor } = require('./wait.js');
 
-// Serves the site, starts the engine's browser with a viewport of
-// `options.viewport` (Chromium with `options.args` besides its own) and runs
-// `body` with the page (page.js). Where `body` fails, what the page showed
-// and its elements are kept first.
+// Serves the site on the server `options.server` names (servers.js; by
+// default scripts/web-serve.js), over https where `options.https` says so,
+// starts the engine's browser with a viewport of `options.viewport`
+// (Chromium with `options.args` besides its own) and runs `body` with the
+// page (page.js), whose `server` is the server. Where `body` fails, what the
+// page showed and its elements are kept first.
 async function withPage(t, options, body) {
-  const { serve } = require(path.join(root, 'scripts', 'web-serve.js'));
-  const server = await serve(t.site);
-  const address = `http://127.0.0.1:${server.address().port}/`;
+  const server = await startServer(options.server || 'node', t.site, { https: options.https });
+  const address = options.https ? server.secureAddress : server.address;
   const browser = new engines[t.engine]();
+  // The certificate made for the server, taken as valid.
+  const args = [...(options.args || [])];
+  if (options.https)
+    args.push(`--ignore-certificate-errors-spki-list=${server.certificateHash}`);
   try {
-    await browser.start(address, options.viewport || { width: 1280, height: 1024 }, options.args);
+    await browser.start(address, options.viewport || { width: 1280, height: 1024 }, args);
     const page = new Page(t, browser, address);
-    // For a case that takes the server away.
     page.server = server;
     await body(page);
   } catch (error) {
@@ -50,7 +55,7 @@ async function withPage(t, options, body) {
     throw error;
   } finally {
     await browser.close();
-    server.close();
+    await server.stop();
   }
 }
 

@@ -79,7 +79,7 @@ class Chromium extends Puppeteer {
         ...args],
       defaultViewport: viewport,
     });
-    await this.browser.defaultBrowserContext().overridePermissions(address.slice(0, -1),
+    await this.browser.defaultBrowserContext().overridePermissions(new URL(address).origin,
       ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
     this.page = await this.browser.newPage();
     this.watch();
