@@ -241,13 +241,23 @@ async function startServer(kind, site, options = {}) {
   fs.chmodSync(dir, 0o755);
   fs.mkdirSync(path.join(dir, 'www'));
   const link = path.join(dir, 'www', kind === 'node' ? 'site' : 'zorbelinge');
-  fs.symlinkSync(path.resolve(site), link);
+  // The servers' workers run as another user where the test runs as root,
+  // and the build may sit in a folder only its owner can enter (a clone in
+  // /root): each site they serve is a copy in this folder, which they can
+  // reach, with its files' times (the update's case sets them).
+  let copies = 0;
+  const reachable = (from) => {
+    const copy = path.join(dir, `site-${copies++}`);
+    fs.cpSync(path.resolve(from), copy, { recursive: true, dereference: true, preserveTimestamps: true });
+    return copy;
+  };
+  fs.symlinkSync(kind === 'node' ? path.resolve(site) : reachable(site), link);
   const folder = kind === 'node' ? '' : 'zorbelinge/';
   const server = {
     kind,
     dir,
     serve(other) {
-      fs.symlinkSync(path.resolve(other), link + '.new');
+      fs.symlinkSync(kind === 'node' ? path.resolve(other) : reachable(other), link + '.new');
       fs.renameSync(link + '.new', link);
     },
   };
