@@ -193,8 +193,11 @@ Module['zorbelingeMirror'] = (function () {
   function handOnKey(event) {
     if (event.isComposing || event.keyCode === 229)
       return;
+    // WebKitGTK names the key of Shift+Tab (the X keyboard's ISO_Left_Tab)
+    // "Unidentified", which the program would not know as Tab.
+    const key = event.key === 'Unidentified' && event.code === 'Tab' ? 'Tab' : event.key;
     const copy = new KeyboardEvent(event.type, {
-      key: event.key, code: event.code, location: event.location, repeat: event.repeat,
+      key, code: event.code, location: event.location, repeat: event.repeat,
       ctrlKey: event.ctrlKey, shiftKey: event.shiftKey, altKey: event.altKey, metaKey: event.metaKey,
       bubbles: true, cancelable: true,
     });

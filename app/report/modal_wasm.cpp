@@ -1,5 +1,9 @@
 #include "app/report/modal.h"
 
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+
 #include "app/guard.h"
 
 namespace app {
@@ -8,11 +12,22 @@ namespace app {
 // through asyncify (docs/web.md says why not): the dialog is modal to its
 // window, which takes no input while it is up, and the answer comes with
 // its `finished` signal.
+//
+// On a desktop, the window manager gives the keyboard back to the window
+// under a dialog that closes, and the window its focus widget (the button
+// that was pressed). The toolkit's page platform has no window manager and
+// leaves no window active once the dialog has gone: every key would go
+// nowhere. So the window the dialog stood over is activated here, as a
+// window manager would.
 void ShowModal(std::unique_ptr<QDialog> dialog, std::function<void()> answered)
 {
     QDialog *shown = dialog.release();
-    QObject::connect(shown, &QDialog::finished, shown, [shown, answered = std::move(answered)] {
+    const QPointer<QWidget> behind = shown->parentWidget() ? shown->parentWidget()->window()
+                                                           : QApplication::activeWindow();
+    QObject::connect(shown, &QDialog::finished, shown, [shown, behind, answered = std::move(answered)] {
         shown->deleteLater();
+        if (behind && behind->isVisible())
+            behind->activateWindow();
         Guarded(answered);
     });
     shown->open();

@@ -9,7 +9,8 @@
 const path = require('path');
 const { pathToFileURL } = require('url');
 
-const { run, withPage, fail, notChecked, engineCannot, fieldLimit, sleep, waitFor, client } = require('./harness');
+const { run, withPage, fail, notChecked, engineCannot, fieldLimit, sleep, waitFor, client, everyEngine } =
+  require('./harness');
 
 const cases = {
   // The page loads and shows the window at its size, whole; the four rows
@@ -142,6 +143,62 @@ const cases = {
     });
   },
 
+  // The dialog at the keyboard alone, as on the desktop: after OK the focus
+  // is back on the button that was pressed, and the keys go on from there
+  // (Tab, Shift+Tab into a field, typing, Space, Alt+C); after Cancel and
+  // after the close box it is on "Start again", which Enter and Space press,
+  // and the program started again has it in its first field.
+  async 'dialog-keys'(t) {
+    await withPage(t, {}, async (p) => {
+      await p.load();
+      await p.expectFocus('Summen: Eingabe');
+      await p.type('x');
+      await p.key('Tab', 'Tab', 'Tab', 'Tab');
+      await p.expectFocus('Summen');
+      await p.key(' ');
+      await p.expectDialog();
+      await p.expectFocus('OK');
+      await p.key('Enter');
+      await p.expectRunning();
+      await p.expectFocus('Summen');
+      await p.key('Tab');
+      await p.expectFocus('Fakultät');
+      await p.key('Shift+Tab', 'Shift+Tab', 'Shift+Tab', 'Shift+Tab', 'Shift+Tab');
+      await p.expectFocus('Summen: Eingabe');
+      await p.type('10');
+      await p.key('Tab', 'Tab', 'Tab', 'Tab', ' ');
+      await p.expectShown('Summen: Ausgabe', '55');
+      await p.key('Alt+c');
+      await p.expectEnded();
+      await p.expectFocus('Start again');
+
+      for (const [answer, restart] of [['Cancel', 'Enter'], ['the close box', ' ']]) {
+        await p.key('Enter');
+        await p.waitForWindow();
+        await p.expectFocus('Summen: Eingabe');
+        await p.type('x');
+        await p.key('Tab', 'Tab', 'Tab', 'Tab', ' ');
+        const dialog = await p.expectDialog();
+        if (answer === 'Cancel') {
+          await p.key('Tab');
+          await p.expectFocus('Cancel');
+          await p.key(' ');
+        } else {
+          const box = p.closeBox(dialog);
+          await p.b.click(box.x, box.y);
+        }
+        await p.expectEnded();
+        await p.expectFocus('Start again');
+        if (restart !== 'Enter')
+          await p.key(restart);
+      }
+      await p.waitForWindow();
+      await p.expectFocus('Summen: Eingabe');
+      await p.type('12');
+      await p.expectShown('Summen: Eingabe', '12');
+    });
+  },
+
   // A megabyte of text pasted into a field, as a pupil pastes a long text
   // from elsewhere (clipboard, Ctrl+V): the field holds all of it, another
   // field still types, the row's button brings the dialog (the text is no
@@ -242,5 +299,14 @@ async function expectWindowPlace(p, width, height) {
       fail(`nothing of the window at ${x},${y} of its screen`);
   }
 }
+
+// The keyboard's and the dialog's cases also in Chromium and Firefox as on a
+// pupil's desktop (harness/desktop.js), where the focus can go astray as it
+// cannot in a headless browser.
+for (const name of ['keyboard', 'bad-input-esc', 'bad-input-ok-then-cancel'])
+  cases[name].engines = [...everyEngine, 'chromium-window', 'firefox-window'];
+// Firefox only so: the page WebDriver loads into it has not the keyboard,
+// and the keys that press "Start again" go nowhere.
+cases['dialog-keys'].engines = ['chromium', 'webkit', 'chromium-window', 'firefox-window'];
 
 run(cases);

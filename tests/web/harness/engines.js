@@ -29,10 +29,18 @@
 // field says how many in `fieldLimit`.
 'use strict';
 
+const { ChromiumWindow, FirefoxWindow } = require('./desktop.js');
 const { Chromium, Firefox } = require('./puppeteer.js');
 const { WebKit } = require('./webkit.js');
 
-const engines = { chromium: Chromium, firefox: Firefox, webkit: WebKit };
+const engines = {
+  chromium: Chromium, firefox: Firefox, webkit: WebKit,
+  // The two again as on a pupil's desktop (desktop.js), for the cases that
+  // name them.
+  'chromium-window': ChromiumWindow, 'firefox-window': FirefoxWindow,
+};
+// Where a script's cases run unless a case names its engines.
+const everyEngine = ['chromium', 'firefox', 'webkit'];
 
 // Why the engine cannot do `thing`, or nothing.
 function engineCannot(engine, thing) {
@@ -44,4 +52,4 @@ function fieldLimit(engine) {
   return engines[engine].fieldLimit ?? Infinity;
 }
 
-module.exports = { engines, engineCannot, fieldLimit };
+module.exports = { engines, everyEngine, engineCannot, fieldLimit };

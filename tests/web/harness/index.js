@@ -23,7 +23,7 @@
 const fs = require('fs');
 const path = require('path');
 
-const { engines, engineCannot, fieldLimit } = require('./engines.js');
+const { engines, everyEngine, engineCannot, fieldLimit } = require('./engines.js');
 const { recordFailure, forgetFailure } = require('./failure.js');
 const { place, client } = require('./form.js');
 const { Page } = require('./page.js');
@@ -60,18 +60,20 @@ async function withPage(t, options, body) {
 }
 
 // Runs the case the command line names, from `cases`, in the engine it
-// names, among `names` (the engines the cases are for).
+// names, among `names` (the engines the cases are for) or those the case
+// names in its own `engines`.
 async function main(cases, names) {
   const [name, engine, site, outdir] = process.argv.slice(2);
   const script = path.basename(process.argv[1]);
+  const enginesOf = (each) => cases[each].engines || names;
   if (name === '--list') {
     for (const each of Object.keys(cases)) {
-      for (const browser of names)
+      for (const browser of enginesOf(each))
         console.log(`${each}.${browser}${engines[browser].display ? ' x' : ''}`);
     }
     return;
   }
-  if (!cases[name] || !names.includes(engine) || !site || !outdir) {
+  if (!cases[name] || !enginesOf(name).includes(engine) || !site || !outdir) {
     console.error(`usage: ${script} CASE ENGINE SITE OUTDIR | --list`);
     process.exit(2);
   }
@@ -91,13 +93,13 @@ async function main(cases, names) {
   await cases[name](t);
 }
 
-// Runs a script's cases, each in each of `names` (by default every engine),
-// and exits as CTest expects.
-function run(cases, names = Object.keys(engines)) {
+// Runs a script's cases, each in each of `names` (by default the three
+// engines) or in those its `engines` name, and exits as CTest expects.
+function run(cases, names = everyEngine) {
   main(cases, names).then(() => process.exit(0), (error) => {
     console.error(error instanceof Failure ? `FAIL: ${error.message}` : error);
     process.exit(1);
   });
 }
 
-module.exports = { run, withPage, fail, notChecked, engineCannot, fieldLimit, sleep, waitFor, place, client };
+module.exports = { run, withPage, fail, notChecked, engineCannot, fieldLimit, sleep, waitFor, place, client, everyEngine };

@@ -207,6 +207,42 @@ class Page {
     return { x: dialog.rect.left + dialog.rect.width - 10, y: dialog.rect.top - 13 };
   }
 
+  // What has the browser's focus: the accessible name of the focused element
+  // (a field's "Summen: Eingabe", a button's caption, the page's "Start
+  // again"), and whether the page has the keyboard at all (its window has
+  // the desktop's focus).
+  async focus() {
+    return this.b.evaluate(() => {
+      const element = document.activeElement;
+      const name = element && element !== document.body
+        ? element.getAttribute('aria-label') ?? element.textContent.trim() : null;
+      return { name, tag: element ? element.tagName : null, page: document.hasFocus() };
+    });
+  }
+
+  // The browser's focus is on the element named `name`, in a page that has
+  // the keyboard, within `seconds`.
+  async expectFocus(name, seconds = 5) {
+    const page = this.can('pageFocus');
+    await waitFor(`the focus is not on "${name}"`, async () => {
+      const now = await this.focus();
+      return (now.page || !page) && now.name === name;
+    }, seconds).catch(async () => {
+      const now = await this.focus();
+      fail(`the focus is on ${now.name === null ? `no element (${now.tag})` : `"${now.name}"`}`
+        + `${now.page ? '' : ' in a page without the keyboard'}, expected "${name}"`);
+    });
+  }
+
+  // The text the page's element named `name` shows, what a screen reader
+  // reads of its field, is `expected` (within `seconds`): read without a
+  // click, which would move the focus.
+  async expectShown(name, expected, seconds = 5) {
+    await waitFor(`"${name}" does not show '${expected}'`,
+      async () => (await this.mirrored(name))?.value === expected, seconds)
+      .catch(async (error) => fail(`${error.message}: it shows '${(await this.mirrored(name))?.value}'`));
+  }
+
   // --- The end, and what the page says ---------------------------------------
 
   async ended() {

@@ -59,20 +59,21 @@ class Chromium extends Puppeteer {
     return undefined;
   }
 
-  async start(address, viewport, args = []) {
+  // Headless unless `shown` (desktop.js), then in a window on DISPLAY.
+  async start(address, viewport, args = [], { shown = false } = {}) {
     const puppeteer = require('puppeteer-core');
     this.profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zorbelinge-chromium-'));
     this.downloads = path.join(this.profile, 'downloads');
     fs.mkdirSync(this.downloads);
     this.browser = await puppeteer.launch({
       executablePath: chromium,
-      headless: true,
+      headless: !shown,
       userDataDir: this.profile,
       // WebGL in software; nothing of Chromium's own traffic, which the
       // machines the tests run on may have no way out for; and not its
       // address bar's pop-up, a page of its own (some 150 files) that
       // headless Chromium loads for every window, beside the page tested.
-      args: ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-sandbox',
+      args: [...(shown ? [] : ['--headless=new']), '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-sandbox',
         '--disable-gpu-sandbox', '--no-first-run', '--disable-background-networking', '--disable-component-update',
         '--disable-sync', '--disable-quic',
         '--disable-features=Translate,MediaRouter,WebUIOmniboxPopup,WebUIOmniboxFullPopup,WebUIOmniboxAimPopup',
@@ -117,6 +118,10 @@ class Chromium extends Puppeteer {
 // Firefox has no WebGL here; shown, it draws WebGL in software.
 class Firefox extends XClipboard(Puppeteer) {
   static display = true;
+  static cannot = {
+    pageFocus: 'whether the page has the keyboard (Firefox leaves it in its address bar for a page WebDriver '
+      + 'loads, and WebDriver\'s keys reach the page all the same)',
+  };
 
   static available() {
     if (!fs.existsSync(firefox))
@@ -141,6 +146,9 @@ class Firefox extends XClipboard(Puppeteer) {
         'browser.download.useDownloadDir': true,
         'browser.download.always_ask_before_handling_new_types': false,
         'browser.download.start_downloads_in_tmp_dir': false,
+        // What is typed into the address bar and is no address is not
+        // searched for on the network.
+        'keyword.enabled': false,
       },
     });
     this.page = (await this.browser.pages())[0] || await this.browser.newPage();

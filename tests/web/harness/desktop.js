@@ -1,0 +1,86 @@
+// Chromium and Firefox as on a pupil's desktop: shown in a window on the X
+// server in DISPLAY, which on-xvfb.sh gives a window manager (openbox, as
+// the desktop's own tests have), the page loaded by typing its address into
+// the browser's address bar, and every key typed on the X server's keyboard
+// (xdotool). Such keys go where the window manager, the browser and the page
+// have put the focus, as a person's do; the drivers' own keys (engines.js)
+// are handed to the page's focused element whatever has the focus, and a
+// headless browser has no window whose focus could go astray.
+'use strict';
+
+const { execFileSync } = require('child_process');
+const fs = require('fs');
+
+const { Chromium, Firefox } = require('./puppeteer.js');
+const { sleep, waitFor } = require('./wait.js');
+const { XClipboard } = require('./x-clipboard.js');
+
+// The X keyboard's names of the keys the cases press by puppeteer's names.
+const xKeys = { Enter: 'Return', ' ': 'space', Control: 'ctrl', Alt: 'alt', Shift: 'shift', Meta: 'super' };
+
+function xdotool(...args) {
+  execFileSync('xdotool', args, { stdio: ['ignore', 'ignore', 'pipe'], timeout: 20000 });
+}
+
+const OnDesktop = (Driver, windowClass) => class extends Driver {
+  static display = true;
+
+  static available() {
+    if (!process.env.DISPLAY)
+      return 'a browser in a window needs an X server (DISPLAY)';
+    if (!fs.existsSync('/usr/bin/xdotool'))
+      return 'xdotool is not installed';
+    return super.available();
+  }
+
+  // As a person opens it: the browser's window brought to the front, the
+  // address pasted into its address bar (Ctrl+L, Ctrl+V), anything the bar
+  // would add to it deleted, and Enter. Keys typed into the bar while it
+  // takes the focus may be lost (and what is left of the address taken as
+  // words to search for), and Firefox now and then misses a Ctrl+L while
+  // it loads a page: the address goes in once the page has lost the focus
+  // to the bar.
+  async goto(url) {
+    await this.setClipboard(url);
+    xdotool('search', '--sync', '--onlyvisible', '--class', windowClass, 'windowactivate', '--sync');
+    await waitFor('the address bar did not take the focus (Ctrl+L)', async () => {
+      xdotool('key', 'ctrl+l');
+      await sleep(300);
+      return !(await this.evaluate(() => document.hasFocus()).catch(() => true));
+    }, 10);
+    const loaded = this.page.waitForNavigation({ waitUntil: 'load', timeout: 60000 });
+    xdotool('key', '--delay', '100', 'ctrl+v', 'Delete', 'Return');
+    await loaded;
+    await this.setClipboard('');
+  }
+
+  async press(key, modifiers = []) {
+    xdotool('key', [...modifiers, key].map((name) => xKeys[name] || name).join('+'));
+  }
+
+  async letter(text) {
+    xdotool('type', '--', text);
+  }
+};
+
+// Chromium shown rather than headless, with the X server's clipboard, in a
+// window that holds the viewport with the browser's bars. What is typed into
+// its address bar and is no address of this machine's finds no host: it is
+// not searched for on the network.
+class ChromiumWindow extends OnDesktop(XClipboard(Chromium), 'chromium') {
+  async start(address, viewport, args = []) {
+    await super.start(address, viewport, [`--window-size=${viewport.width},${viewport.height + 160}`,
+      '--window-position=0,0', '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1', ...args], { shown: true });
+  }
+
+  async close() {
+    this.dropClipboard();
+    await super.close();
+  }
+}
+
+class FirefoxWindow extends OnDesktop(Firefox, 'firefox') {
+  static cannot = {};
+}
+
+module.exports = { ChromiumWindow, FirefoxWindow };
