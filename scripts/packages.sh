@@ -35,9 +35,13 @@ windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix qt6-base-dev qt6-
 # engines the tests run the page in (Chromium; Firefox ESR and WebKitGTK's
 # WebDriver with its MiniBrowser, both shown in an Xvfb, whose clipboard
 # xclip reads; npm, for the driver, where Node.js did not bring it, is added
-# by scripts/web) and Python for reading the form.
+# by scripts/web) and Python for reading the form; for the browsers as on a
+# desktop, the window manager, the X keyboard's tool and a session bus with
+# the accessibility bus, its Python client, and the screen reader Orca with
+# speech-dispatcher, whose dummy voice says nothing aloud.
 web_packages=(cmake ninja-build emscripten nodejs qt6-base-dev qt6-base-dev-tools dpkg-dev fonts-liberation2 zip
-  chromium firefox-esr webkit2gtk-driver xvfb xclip python3)
+  chromium firefox-esr webkit2gtk-driver xvfb xclip python3
+  openbox xdotool dbus-daemon at-spi2-core python3-pyatspi orca speech-dispatcher)
 # The web app's icons are drawn from the icon's SVG as the site is made,
 # and its brotli copies made beside the gzip ones.
 web_packages+=(librsvg2-bin brotli)

@@ -51,6 +51,10 @@ Module['zorbelingeMirror'] = (function () {
   let canvas = null;
   let announcer = null;
   let focusedId = 0;
+  // The dialogs the page shows (windowsShown), by node.
+  let dialogs = new Set();
+  // The element of the modal dialog that is up, or null.
+  let modalWindow = null;
   let composing = false;
   // Whether the pupil works in the program's window, rather than in the
   // rest of the page (its Save button, say): only then does the mirror move
@@ -219,19 +223,28 @@ Module['zorbelingeMirror'] = (function () {
     if (updating || element.tagName !== 'INPUT' || element.readOnly)
       return;
     element.stale = true;
+    if (blocked(element)) {
+      element.value = texts.get(idOf(element)) || '';
+      return;
+    }
     Module['zorbelingeSetText'](idOf(element), element.value, element.selectionStart,
       element.selectionEnd);
   }
 
   function focusIn(event) {
     const id = idOf(event.target);
-    if (!updating && id && id !== focusedId)
+    if (updating || !id || id === focusedId)
+      return;
+    const focused = elements.get(focusedId);
+    if (blocked(event.target) && focused)
+      focused.focus();
+    else if (!blocked(event.target))
       Module['zorbelingeFocus'](id);
   }
 
   function pressed(event) {
     const id = idOf(event.target.closest('[data-node]'));
-    if (!updating && event.target.tagName === 'BUTTON' && id)
+    if (!updating && event.target.tagName === 'BUTTON' && id && !blocked(event.target))
       Module['zorbelingePress'](id);
   }
 
@@ -255,10 +268,13 @@ Module['zorbelingeMirror'] = (function () {
     case 'window':
       element = document.createElement('section');
       break;
+    // A message box too is a dialog to screen readers, not an alert dialog:
+    // Chromium tells of an alert dialog as an alert each time it shows it
+    // and again as the focus enters, and Orca says each.
     case 'dialog':
     case 'alertdialog':
       element = document.createElement('div');
-      element.setAttribute('role', node.role);
+      element.setAttribute('role', 'dialog');
       break;
     default:
       element = document.createElement('div');
@@ -372,9 +388,12 @@ Module['zorbelingeMirror'] = (function () {
   function place(nodes) {
     const byId = new Map();
     const next = new Map();
+    const { shown, windowOf } = windowsShown(nodes);
     let modal = null;
     let focused = null;
     for (const node of nodes) {
+      if (!shown.has(windowOf.get(node.id)))
+        continue;
       byId.set(node.id, node);
       let element = elements.get(node.id);
       if (!element || element.dataset.role !== node.role)
@@ -401,13 +420,50 @@ Module['zorbelingeMirror'] = (function () {
     for (const element of next.values())
       element.lastPlaced = null;
     elements = next;
-    // Beside a modal dialog, the windows take no input, in the page either.
-    for (const element of root.children) {
-      if (element.dataset.node)
-        element.inert = modal !== null && element !== modal && !element.contains(modal);
-    }
+    modalWindow = modal;
     follow(focused);
     select(focused);
+  }
+
+  // Beside a modal dialog, the windows take no input, in the page either:
+  // what a screen reader does to their elements goes nowhere. (They stay
+  // in the page, hidden from screen readers by the dialog's aria-modal. Made
+  // inert, they would leave the accessibility tree as the focus enters the
+  // dialog, and a screen reader in Firefox, Orca, finding its place gone,
+  // would move into the dialog before the focus does and not say it.)
+  function blocked(element) {
+    return modalWindow !== null && !modalWindow.contains(element);
+  }
+
+  // The windows whose elements the page has: every window, and a dialog
+  // once the program's focus is in it, from then on. A dialog's element
+  // comes with the focus in it, modal as it will stay, where the program
+  // shows the dialog first, then places it, makes it modal and gives it the
+  // focus, each in an update of its own: a screen reader says the dialog
+  // once, as the focus enters it, not at each step. Gives the window of
+  // each node too, by node.
+  function windowsShown(nodes) {
+    const windowOf = new Map();
+    let focusedWindow = 0;
+    for (const node of nodes) {
+      windowOf.set(node.id, node.parent ? windowOf.get(node.parent) : node.id);
+      if (node.focused)
+        focusedWindow = windowOf.get(node.id);
+    }
+    const shown = new Set();
+    const shownDialogs = new Set();
+    for (const node of nodes) {
+      if (node.parent)
+        continue;
+      if (!node.role.endsWith('dialog')) {
+        shown.add(node.id);
+      } else if (node.id === focusedWindow || dialogs.has(node.id)) {
+        shown.add(node.id);
+        shownDialogs.add(node.id);
+      }
+    }
+    dialogs = shownDialogs;
+    return { shown, windowOf };
   }
 
   function log(nodes) {
@@ -436,11 +492,13 @@ Module['zorbelingeMirror'] = (function () {
     const ours = !active || active === document.body || active === canvas || root.contains(active);
     if (!ours && !engaged)
       return;
-    // Where the program's focus is on nothing mirrored, its keys still
-    // reach it through the canvas.
+    // Where the program's focus is on nothing mirrored (for a moment, while
+    // a dialog comes or goes), its keys still reach it from the element that
+    // has the browser's focus, which hands them on, or else through the
+    // canvas; a screen reader stays where it is rather than say the canvas.
     if (element)
       element.focus();
-    else if (active !== canvas)
+    else if (active !== canvas && !root.contains(active))
       canvas.focus({ preventScroll: true });
   }
 

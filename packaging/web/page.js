@@ -212,8 +212,13 @@
       text.textContent = 'Zorbelinge has ended with exit code ' + code + '.';
       detail.textContent = lastError;
     }
+    // A status that is shown says nothing in Firefox: its text comes once
+    // the page has been drawn with it shown, and every browser says it once.
+    const said = text.textContent;
+    text.textContent = '';
     show(ended, true);
     document.getElementById('restart').focus();
+    requestAnimationFrame(() => setTimeout(() => { text.textContent = said; }));
   }
 
   function start(compiled) {

@@ -4,13 +4,21 @@
 // rather than keys, and through a screen reader, which reads the browser's
 // accessibility tree and acts on it. Headless Chromium emulates each device
 // (touch, its browser's user agent, its touch points) through the DevTools
-// protocol, which also gives the tree as screen readers get it.
+// protocol, which also gives the tree as screen readers get it. Chromium and
+// Firefox as on a desktop (harness/desktop.js) give the tree to the
+// desktop's accessibility bus, which the cases read (harness/atspi.js), and
+// to Orca, which they listen to (harness/orca.js).
 //
-//   access_test.js CASE chromium SITE OUTDIR   runs one case (harness/index.js says how)
+//   access_test.js CASE ENGINE SITE OUTDIR     runs one case (harness/index.js says how)
 //   access_test.js --list                      names the cases
 'use strict';
 
+const path = require('path');
+
 const { fail, sleep, waitFor, withPage, place, run } = require('./harness');
+const { AtSpi } = require('./harness/atspi.js');
+const { Orca, expectSaid } = require('./harness/orca.js');
+const { skip } = require('./harness/report.js');
 
 // What each tablet's browser says of itself.
 const devices = {
@@ -347,7 +355,8 @@ const cases = {
   // a description, the buttons by caption; Tab moves the focus, which the
   // tree follows; a row used by focusing, setting the text, pressing the
   // button and reading the output, whose change is announced; the error
-  // dialog as an alert dialog with its text and buttons.
+  // dialog as a modal dialog with its text and buttons, beside which the
+  // window takes nothing.
   async 'screen-reader'(t) {
     await withPage(t, {}, async (p) => {
       await p.load();
@@ -385,22 +394,206 @@ const cases = {
 
       await setNodeText(p, await findNode(p, 'textbox', 'Summen: Eingabe'), 'x');
       await pressNode(p, await findNode(p, 'button', 'Summen'));
-      const dialog = await findNode(p, 'alertdialog', 'zorbelinge');
+      const dialog = await findNode(p, 'dialog', 'zorbelinge');
       if (!dialog.description.includes('"x" is an invalid integer') || !dialog.modal)
         fail(`the dialog is described as '${dialog.description}', modal: ${dialog.modal}`);
       const ok = await findNode(p, 'button', 'OK');
       await findNode(p, 'button', 'Cancel');
       if (!ok.focused)
         fail('the tree does not have the focus on the dialog\'s OK');
-      if ((await tree(p)).some((node) => node.name === 'Summen: Eingabe'))
-        fail('beside the dialog, the window is still in the tree');
+      // Beside the dialog the window is there to read, as on the desktop,
+      // but takes no input: its Close pressed through the tree does nothing.
+      await pressNode(p, await findNode(p, 'button', 'Close'));
+      await p.expectRunning();
+      if (!(await tree(p)).some((node) => node.role === 'dialog'))
+        fail('the window\'s Close pressed through the tree beside the dialog took the dialog away');
       await pressNode(p, ok);
       await p.expectRunning();
       await findNode(p, 'textbox', 'Summen: Eingabe');
-      if ((await tree(p)).some((node) => node.role === 'alertdialog'))
+      if ((await tree(p)).some((node) => node.role === 'dialog'))
         fail('after OK, the dialog is still in the tree');
     });
   },
 };
+
+// --- The desktop's accessibility bus and Orca, in browsers as on a desktop --
+
+// The last object the events say took the focus, as {role, name}, once one
+// has (within `seconds`), from the events since the last look.
+async function focusEvent(atspi, seconds = 10) {
+  let last;
+  await waitFor('no object took the focus', async () => {
+    for (const event of await atspi.events()) {
+      if (event.type === 'object:state-changed:focused' && event.detail1 === 1)
+        last = event;
+    }
+    return last;
+  }, seconds);
+  return last;
+}
+
+async function expectFocusEvent(atspi, role, name, when) {
+  const got = await focusEvent(atspi).catch(() => ({ role: 'nothing', name: '' }));
+  // A later event may still come: the program moves its focus in steps.
+  if (got.role !== role || got.name !== name) {
+    const later = await focusEvent(atspi, 3).catch(() => got);
+    if (later.role !== role || later.name !== name)
+      fail(`${when}: the focus went to ${later.role} "${later.name}", expected ${role} "${name}"`);
+  }
+}
+
+async function expectText(atspi, name, expected) {
+  await waitFor(`"${name}" does not read '${expected}' on the accessibility bus`,
+    async () => (await atspi.node('entry', name)).text === expected, 10)
+    .catch(async (error) => fail(`${error.message}: it reads '${(await atspi.node('entry', name)).text}'`));
+}
+
+// Where a case needs the bus or Orca, and this machine has them not.
+function need(tool) {
+  const missing = tool.available();
+  if (missing)
+    skip(missing);
+}
+
+// Chromium offers its tree to the accessibility bus when told so.
+const accessible = { args: ['--force-renderer-accessibility'] };
+
+Object.assign(cases, {
+  // Through the desktop's accessibility bus (AT-SPI), which Orca and the
+  // other screen readers on Linux read and act on, in Chromium and Firefox
+  // as on a pupil's desktop: every field by name and role, the factorial's
+  // hint, the buttons, the window's region; the focus as the browser's
+  // events tell it, at the start and after Tab; a field given the focus
+  // through the bus (its Component) and typed into at the keyboard, its
+  // row's button pressed through the bus (its Action), the new output read
+  // and said in the page's live region; the error dialog, named, with its
+  // text, the focus on its OK; after OK (through the bus) the focus on the
+  // button that was pressed, as on the desktop, and the keyboard working:
+  // Tab, a field focused through the bus and typed into, Alt+C.
+  async 'at-spi'(t) {
+    need(AtSpi);
+    const atspi = new AtSpi();
+    await atspi.start();
+    try {
+      await withPage(t, accessible, async (p) => {
+        await p.load();
+        const nodes = await atspi.nodes();
+        for (const [input, , button, output] of rows) {
+          for (const [role, name] of [['entry', input], ['entry', output], ['push button', button]]) {
+            if (!nodes.some((node) => node.role === role && node.name === name))
+              fail(`no ${role} "${name}" on the accessibility bus`);
+          }
+        }
+        if (!nodes.some((node) => node.role === 'landmark' && node.name === 'Zorbelinge'))
+          fail('the window is no region "Zorbelinge" on the accessibility bus');
+        if ((await atspi.node('entry', 'Fakultät: Eingabe')).description !== '(max. bis 20!)')
+          fail('"Fakultät: Eingabe" is not described by its hint on the accessibility bus');
+        await expectFocusEvent(atspi, 'entry', 'Summen: Eingabe', 'at the start');
+        await p.key('Tab');
+        await expectFocusEvent(atspi, 'entry', 'Fakultät: Eingabe', 'after Tab');
+
+        // Firefox ESR 153 drops the first action asked of it through the
+        // bus, on any page (a plain page's button too): one is asked of a
+        // field first, which at most clicks into it.
+        if (t.engine === 'firefox-window')
+          await atspi.press('entry', 'Fibonacci: Eingabe');
+        await atspi.focus('entry', 'Fibonacci: Eingabe');
+        await expectFocusEvent(atspi, 'entry', 'Fibonacci: Eingabe', 'given the focus through the bus');
+        await p.type('12');
+        await expectText(atspi, 'Fibonacci: Eingabe', '12');
+        await atspi.press('push button', 'Fibonacci');
+        await expectText(atspi, 'Fibonacci: Ausgabe', '233');
+        // As its text (Chromium) or as a line of text added (Firefox).
+        await waitFor('the new output is not said in the page\'s live region', async () =>
+          (await atspi.events()).some((event) => (event.text ?? event.child?.text) === 'Fibonacci: Ausgabe: 233'), 10);
+
+        await atspi.focus('entry', 'Summen: Eingabe');
+        await p.type('x');
+        await expectText(atspi, 'Summen: Eingabe', 'x');
+        await atspi.press('push button', 'Summen');
+        await expectFocusEvent(atspi, 'push button', 'OK', 'the error dialog');
+        const dialogs = (await atspi.nodes()).filter((node) => node.role === 'dialog');
+        if (dialogs.length !== 1 || dialogs[0].name !== 'zorbelinge'
+            || !dialogs[0].description.includes('"x" is an invalid integer'))
+          fail(`the dialogs on the accessibility bus: ${JSON.stringify(dialogs)}`);
+        await atspi.press('push button', 'OK');
+        await expectFocusEvent(atspi, 'push button', 'Summen', 'after OK');
+        await p.key('Tab');
+        await expectFocusEvent(atspi, 'push button', 'Fakultät', 'Tab after OK');
+        await atspi.focus('entry', 'Fibonacci: Eingabe');
+        await p.type('7');
+        await atspi.press('push button', 'Fibonacci');
+        await expectText(atspi, 'Fibonacci: Ausgabe', '21');
+        await p.key('Alt+c');
+        await p.expectEnded();
+      });
+    } finally {
+      atspi.close();
+    }
+  },
+
+  // Orca itself, in Chromium and Firefox as on a pupil's desktop, what it
+  // says: each field as it takes the focus, by name, role and text, the
+  // factorial's hint, a button by name and role, the new output of a row;
+  // the error dialog once, its title, text and OK, then Cancel as Tab
+  // reaches it; after OK the button that was pressed, and the end. Keys
+  // reach the fields with Orca listening, the first ones after the load
+  // among them (Orca takes letters and digits as its own commands while it
+  // reads a page as a document).
+  async orca(t) {
+    need(Orca);
+    const orca = new Orca();
+    await orca.start();
+    try {
+      await withPage(t, accessible, async (p) => {
+        await p.load();
+        expectSaid(await orca.said('Summen: Eingabe'), /Summen: Eingabe entry 0/, 'at the start');
+        await p.type('10');
+        await p.expectShown('Summen: Eingabe', '10');
+        await p.key('Tab');
+        const hint = await orca.said('Fakultät: Eingabe');
+        expectSaid(hint, /Fakultät: Eingabe entry 0/, 'Tab');
+        expectSaid(hint, '(max. bis 20!)', 'Tab');
+        await p.key('Tab', 'Tab', 'Tab');
+        expectSaid(await orca.said('Summen push button'), 'Summen push button', 'Tab to the button');
+        await p.key(' ');
+        expectSaid(await orca.said('Summen: Ausgabe'), 'Summen: Ausgabe: 55', 'the button pressed');
+
+        await p.key('Shift+Tab', 'Shift+Tab', 'Shift+Tab', 'Shift+Tab');
+        expectSaid(await orca.said('Summen: Eingabe'), /Summen: Eingabe entry 10/, 'Shift+Tab back');
+        await p.type('x');
+        await p.expectShown('Summen: Eingabe', 'x');
+        await p.key('Tab', 'Tab', 'Tab', 'Tab');
+        await orca.said('Summen push button');
+        await p.key(' ');
+        const dialog = await orca.said('OK push button');
+        expectSaid(dialog, /zorbelinge dialog.*"x" is an invalid integer/, 'the error dialog');
+        const told = dialog.filter((line) => line.includes('is an invalid integer')).length;
+        if (told !== 1)
+          fail(`Orca said the dialog's text ${told} times:\n  ${dialog.join('\n  ')}`);
+        await p.key('Tab');
+        expectSaid(await orca.said('Cancel'), 'Cancel push button', 'Tab in the dialog');
+        await p.key('Shift+Tab');
+        await orca.said('OK');
+        await p.key('Enter');
+        expectSaid(await orca.said('Summen'), 'Summen push button', 'after OK');
+        await p.key('Alt+c');
+        await p.expectEnded();
+        const end = await orca.said('ended');
+        expectSaid(end, 'Zorbelinge has ended.', 'Alt+C');
+        expectSaid(end, 'Start again push button', 'Alt+C');
+      });
+    } catch (error) {
+      const log = path.join(t.outdir, `${t.test}-orca.log`);
+      await orca.keep(log);
+      console.log(`Orca's debug log: ${log}`);
+      throw error;
+    } finally {
+      await orca.close();
+    }
+  },
+});
+for (const name of ['at-spi', 'orca'])
+  cases[name].engines = ['chromium-window', 'firefox-window'];
 
 run(cases, ['chromium']);

@@ -7,7 +7,8 @@
 // for each node, in the tree's order and nesting, made anew when its role
 // changes, gone with its node; a text crosses once and is kept; what the
 // pupil typed that the program did not take goes, but not while an input
-// method composes; a modal dialog's window takes no input; every changed
+// method composes; a dialog comes with the focus in it, and beside a modal
+// one the window takes no input; every changed
 // output is announced; what the mirror does itself is not sent back; and
 // the program's text copied exactly.
 //
@@ -165,23 +166,56 @@ const scenarios = {
     await m.expect(2, { value: 'gr' }, 'the program took only "gr"');
   },
 
-  // Beside a modal dialog its window takes no input; a dialog that is not
+  // Beside a modal dialog its window takes no input: what is done to its
+  // elements reaches not the program. A dialog comes into the page with the
+  // focus in it, from its button straight, modal as it stays: not while the
+  // program shows it, places it and makes it modal. A dialog that is not
   // modal says so and leaves the window alone; the dialog gone, the window
   // takes input again.
   async 'modal-dialog'(m) {
     const field = node(2, 1, 'textbox', 'Eingabe', { value: '' });
-    const ok = node(8, 7, 'button', 'OK', { focused: true });
-    await m.update([top, field, node(7, 0, 'alertdialog', 'zorbelinge', { modal: true }), ok]);
-    await m.expect(7, { role: 'alertdialog', modal: 'true', inert: false, label: 'zorbelinge' }, 'a modal dialog');
-    await m.expect(1, { inert: true }, 'the window beside a modal dialog');
+    const button = node(4, 1, 'button', 'Summen');
+    const dialog = (more) => node(7, 0, 'alertdialog', 'zorbelinge', more);
+    const ok = node(8, 7, 'button', 'OK');
+    await m.update([top, field, { ...button, focused: true }]);
+    // The program's focus on nothing while the dialog comes: the browser's
+    // stays on the window's button.
+    for (const shown of [dialog(), dialog({ modal: true })]) {
+      await m.update([top, node(2, 1, 'textbox', 'Eingabe'), button, shown, ok]);
+      await m.expectGone(7, 'a dialog without the focus');
+      await m.expect(4, { focused: true }, 'the window\'s button while the dialog comes');
+    }
+    await m.update([top, node(2, 1, 'textbox', 'Eingabe'), button, dialog({ modal: true }), { ...ok, focused: true }]);
+    await m.expect(7, { role: 'dialog', modal: 'true', label: 'zorbelinge' }, 'a modal dialog with the focus');
     await m.expect(8, { focused: true }, 'the dialog\'s button');
-    await m.update([top, node(2, 1, 'textbox', 'Eingabe'), node(7, 0, 'dialog', 'zorbelinge'), ok]);
+    await m.calls();
+    await m.inPage(() => {
+      const button = document.querySelector('[data-node="4"]');
+      button.click();
+      // A page without the keyboard (Firefox's, which WebDriver loads with
+      // the focus in the address bar) fires no focus events: here a focus
+      // fires them as in a page that has it.
+      let fired = false;
+      document.addEventListener('focusin', () => { fired = true; }, { capture: true, once: true });
+      button.focus();
+      if (!fired)
+        button.dispatchEvent(new FocusEvent('focusin', { bubbles: true }));
+      const input = document.querySelector('[data-node="2"]');
+      input.value = 'x';
+      input.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertText', data: 'x' }));
+    });
+    await m.expectCalls([], 'the window\'s elements used beside the modal dialog');
+    await m.expect(2, { value: '' }, 'a text typed into the window\'s field beside the modal dialog');
+    await m.expect(8, { focused: true }, 'the dialog\'s button after a focus given to the window');
+    await m.update([top, node(2, 1, 'textbox', 'Eingabe'), button, node(7, 0, 'dialog', 'zorbelinge'), ok]);
     await m.expect(7, { role: 'dialog', modal: null }, 'a dialog that is not modal');
-    await m.expect(1, { inert: false }, 'the window beside a dialog that is not modal');
-    await m.update([top, node(2, 1, 'textbox', 'Eingabe', { focused: true })]);
+    await m.inPage(() => document.querySelector('[data-node="4"]').click());
+    await m.expectCalls([['press', 4]], 'the window\'s button beside a dialog that is not modal');
+    await m.update([top, node(2, 1, 'textbox', 'Eingabe', { focused: true }), button]);
     await m.expectGone(7, 'the dialog closed');
-    await m.expect(1, { inert: false }, 'the window after the dialog');
     await m.expect(2, { focused: true }, 'the field after the dialog');
+    await m.inPage(() => document.querySelector('[data-node="4"]').click());
+    await m.expectCalls([['press', 4]], 'the window\'s button after the dialog');
   },
 
   // Each output that changes where the pupil is not is announced, all of

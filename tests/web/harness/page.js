@@ -172,7 +172,7 @@ class Page {
   // its rectangle, which is the dialog's client area. Undefined while there is
   // none.
   async dialog(limit = 0) {
-    return (await this.mirror({ selector: '[role=alertdialog], [role=dialog]' }, limit) || [])[0];
+    return (await this.mirror({ selector: '[role=dialog]' }, limit) || [])[0];
   }
 
   // The error dialog is up, and has the keyboard: titled with the program's
@@ -253,7 +253,9 @@ class Page {
   }
 
   async expectEnded() {
-    const text = await waitFor('the page does not say that the program has ended', () => this.ended(), 10);
+    // The page puts its words in a moment after it shows them.
+    const text = await waitFor('the page does not say that the program has ended',
+      async () => /Zorbelinge has/.test(await this.ended()) && this.ended(), 10);
     if (!text.includes('Zorbelinge has ended.') || !text.includes('Start again'))
       fail(`the page says: ${text}`);
     if (await this.b.evaluate(() => !!document.querySelector('#screen canvas')))
