@@ -582,6 +582,7 @@ Object.assign(cases, {
         const end = await orca.said('ended');
         expectSaid(end, 'Zorbelinge has ended.', 'Alt+C');
         expectSaid(end, 'Start again push button', 'Alt+C');
+        console.log(`Orca said:\n  ${orca.utterances().join('\n  ')}`);
       });
     } catch (error) {
       const log = path.join(t.outdir, `${t.test}-orca.log`);

@@ -146,6 +146,9 @@ class Firefox extends XClipboard(Puppeteer) {
         'browser.download.useDownloadDir': true,
         'browser.download.always_ask_before_handling_new_types': false,
         'browser.download.start_downloads_in_tmp_dir': false,
+        // ...and without the downloads panel, which would take the keyboard
+        // from the page, shown in a window (desktop.js).
+        'browser.download.alwaysOpenPanel': false,
         // What is typed into the address bar and is no address is not
         // searched for on the network.
         'keyword.enabled': false,
