@@ -54,6 +54,15 @@ const OnDesktop = (Driver, windowClass) => class extends Driver {
     await this.setClipboard('');
   }
 
+  // The X server's keyboard a German one, as the pupils' is: "ü" is then a
+  // key of its own. (Where a letter has no key, xdotool lends it one for a
+  // moment, and a browser slowed by other work reads the key after the
+  // keyboard has been given back: the letter is lost.)
+  async start(...args) {
+    execFileSync('setxkbmap', ['de'], { stdio: ['ignore', 'ignore', 'pipe'], timeout: 20000 });
+    await super.start(...args);
+  }
+
   async press(key, modifiers = []) {
     xdotool('key', [...modifiers, key].map((name) => xKeys[name] || name).join('+'));
   }
