@@ -9,7 +9,8 @@
 source "$(dirname "${BASH_SOURCE[0]}")/qt-source.sh"
 
 # The build's own revision: raised whenever the patches or the options below
-# change, so that a Qt built before is not taken for this one.
+# change, so that a Qt built before is not taken for this one. (Not for the
+# font loader's patch below, which leaves Qt 6.4's source as it was.)
 qt_mingw_revision=2
 
 # Prints the folder the cross-built Qt is installed in: one per Qt version,
@@ -21,7 +22,8 @@ qt_mingw_prefix() {
 }
 
 # dpkg-source has applied Debian's own patches, its security fixes among
-# them. Two more: one for the set of features built here, one for long texts.
+# them. Three more: two for the set of features built here (Direct2D left
+# out), one for long texts.
 qt_mingw_patch_source() {
   local src=$1
   # Long texts in a line edit (qt-source.sh).
@@ -31,7 +33,23 @@ qt_mingw_patch_source() {
   # together with Direct2D, which is left out here.
   sed -i 's/^#if QT_CONFIG(directwrite3)$/#if QT_CONFIG(directwrite3) \&\& QT_CONFIG(direct2d)/' \
     "$src/src/plugins/platforms/windows/qwindowsintegration.cpp" &&
-    grep -q "QT_CONFIG(directwrite3) && QT_CONFIG(direct2d)" "$src/src/plugins/platforms/windows/qwindowsintegration.cpp"
+    grep -q "QT_CONFIG(directwrite3) && QT_CONFIG(direct2d)" "$src/src/plugins/platforms/windows/qwindowsintegration.cpp" &&
+    qt_mingw_patch_font_loader "$src"
+}
+
+# Qt 6.8's font database keeps a loader of font files for DirectWrite, a
+# class it defines only together with Direct2D: without Direct2D, QtGui
+# does not compile. The loader is kept only where it is defined. (Qt 6.4
+# has no such loader: its source is left as it is.)
+qt_mingw_patch_font_loader() {
+  local dir=$1/src/gui/text/windows guard='#if QT_CONFIG(directwrite) && QT_CONFIG(direct2d)'
+  grep -q m_fontFileLoader "$dir/qwindowsfontdatabasebase_p.h" || return 0
+  perl -0pi -e 's/#if QT_CONFIG\(directwrite\)(\n\s*mutable std::unique_ptr<QCustomFontFileLoader>)/#if QT_CONFIG(directwrite) && QT_CONFIG(direct2d)$1/' \
+    "$dir/qwindowsfontdatabasebase_p.h" &&
+    perl -0pi -e 's/#if QT_CONFIG\(directwrite\)(\n\s*m_fontFileLoader\.reset\(nullptr\);)/#if QT_CONFIG(directwrite) && QT_CONFIG(direct2d)$1/' \
+      "$dir/qwindowsfontdatabasebase.cpp" &&
+    [ "$(grep -B1 'std::unique_ptr<QCustomFontFileLoader>' "$dir/qwindowsfontdatabasebase_p.h" | head -n 1)" = "$guard" ] &&
+    [ "$(grep -B1 'm_fontFileLoader.reset(nullptr)' "$dir/qwindowsfontdatabasebase.cpp" | head -n 1)" = "$guard" ]
 }
 
 # Shared libraries, the Test module for the tests under Wine, no OpenGL,
