@@ -4,15 +4,16 @@
 #
 #  - one folder, zorbelinge-<version>, as the zip's name says;
 #  - zorbelinge.exe, and the two plugins Qt loads from beside it:
-#    platforms\qwindows.dll and styles\qwindowsvistastyle.dll;
+#    platforms\qwindows.dll and the Windows style in styles\ (STYLE_DLL:
+#    qwindowsvistastyle.dll, or from Qt 6.7 on qmodernwindowsstyle.dll);
 #  - every DLL these import, directly or through other DLLs, that is not
 #    Windows' own, beside zorbelinge.exe where Windows looks for it;
 #  - LICENSE, README.txt (which tells how to start the debug log), and for
 #    each DLL the text of its licence under licenses\;
 #  - nothing else: a DLL or plugin that nothing loads is one too many.
 #
-#   zip_contents.sh check ZIP    checks the zip
-#   zip_contents.sh faults ZIP   checks that the check fails on copies of the
+#   zip_contents.sh check ZIP STYLE_DLL    checks the zip
+#   zip_contents.sh faults ZIP STYLE_DLL   checks that the check fails on copies of the
 #                                zip with one fault each (a DLL or plugin
 #                                missing or too many, a licence missing)
 #
@@ -23,6 +24,8 @@
 set -u
 
 here=$(dirname "$0")
+# The file of the Windows style's plugin, as this Qt names it.
+style_dll=$(tr '[:upper:]' '[:lower:]' <<<"${3:-}")
 source "$here/../harness.sh"
 require unzip zip x86_64-w64-mingw32-objdump
 [ -n "${WINEPREFIX:-}" ] && [ -f "$WINEPREFIX/.zorbelinge-ready" ] ||
@@ -78,7 +81,7 @@ check_zip() {
   done <<<"$names"
 
   needed=([zorbelinge.exe]="the program" [platforms/qwindows.dll]="Qt's platform plugin for Windows"
-    [styles/qwindowsvistastyle.dll]="Qt's style of the system's own controls")
+    [styles/$style_dll]="Qt's style of the system's own controls")
   queue=("${!needed[@]}")
   while [ ${#queue[@]} -gt 0 ]; do
     file=${queue[0]}
@@ -129,7 +132,7 @@ faults=(
   "-Qt6Gui.dll"
   "-libwinpthread-1.dll"
   "-platforms/qwindows.dll"
-  "-styles/qwindowsvistastyle.dll"
+  "-styles/$style_dll"
   "+Qt6Network.dll"
   "+imageformats/qjpeg.dll"
   "-licenses/Qt/LGPL-3.0-only.txt"
@@ -162,11 +165,11 @@ check_faults() {
   return $caught
 }
 
-case "${1:-}" in
-  check) check_zip "$2" && echo "ok: $2 holds what the program needs" ;;
-  faults) check_zip "$2" && check_faults "$2" ;;
+case "${1:-}/${style_dll:+style}" in
+  check/style) check_zip "$2" && echo "ok: $2 holds what the program needs" ;;
+  faults/style) check_zip "$2" && check_faults "$2" ;;
   *)
-    echo "usage: zip_contents.sh check|faults ZIP" >&2
+    echo "usage: zip_contents.sh check|faults ZIP STYLE_DLL" >&2
     exit 2
     ;;
 esac
