@@ -22,6 +22,7 @@ const crypto = require('crypto');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
+const zlib = require('zlib');
 
 const { fail, notChecked, sleep, waitFor, withPage, run } = require('./harness');
 const { kinds, serverMissing } = require('./harness/servers.js');
@@ -138,19 +139,44 @@ async function startAgain(p) {
   await p.load();
 }
 
+// The copies a release makes, made here in the process: gzip at its best,
+// brotli at its best with the release's window.
+const gzipped = (bytes) => zlib.gzipSync(bytes, { level: 9 });
+const brotlied = (bytes) => zlib.brotliCompressSync(bytes, {
+  params: {
+    [zlib.constants.BROTLI_PARAM_QUALITY]: zlib.constants.BROTLI_MAX_QUALITY,
+    [zlib.constants.BROTLI_PARAM_LGWIN]: 24,
+    [zlib.constants.BROTLI_PARAM_SIZE_HINT]: bytes.length,
+  },
+});
+
+// A gzip copy `extra` bytes longer, by a comment in its header (FCOMMENT,
+// which every decoder skips): the same file, decoded.
+function longerGzip(copy, extra) {
+  if (extra === 0)
+    return copy;
+  if (copy[3] !== 0)
+    fail('a gzip copy with header fields already');
+  const header = Buffer.from(copy.subarray(0, 10));
+  header[3] = 0x10;
+  const comment = Buffer.alloc(extra, 'x');
+  comment[extra - 1] = 0;
+  return Buffer.concat([header, comment, copy.subarray(10)]);
+}
+
 // Sets the files of `later` that keep their names from version to version
 // (index.html, sw.js and their compressed copies) to the sizes of those of
 // `first`, and every file of both to one time, as a rebuild unpacked from
 // the release's zip may well have them: the same names (hashes of one
-// length), sizes and times. Each pair gets as many blanks at its end, of
-// kinds chosen until their copies come out the same sizes.
+// length), sizes and times. Each pair gets as many blanks at its end, some
+// of them random, until their brotli copies come out of one size; the
+// smaller gzip copy then takes a comment of the difference.
 function sameSizesAndTimes(first, later) {
-  const sizes = (bytes) => [
-    execFileSync('gzip', ['-9', '-n', '-c'], { input: bytes }).length,
-    execFileSync('brotli', ['--best', '--lgwin=24', '-c'], { input: bytes }).length,
-  ].join(' ');
+  const length = 64;
   let seed = 1;
-  const blanks = (length) => Buffer.from(Array.from({ length }, () => {
+  const blanks = (random) => Buffer.from(Array.from({ length }, (_, i) => {
+    if (i >= random)
+      return ' ';
     seed = (seed * 1103515245 + 12345) % 2147483648;
     return ' \n\t'[Math.floor(seed / 2147483648 * 3)];
   }).join(''));
@@ -158,29 +184,31 @@ function sameSizesAndTimes(first, later) {
     const [a, b] = [first, later].map((site) => fs.readFileSync(path.join(site, name)));
     if (a.length !== b.length)
       fail(`the versions' ${name} differ in size (${a.length}, ${b.length}): their names are not of one length`);
-    // Candidates for each, by the sizes of their copies, until two match.
+    // Candidates for each by the size of their brotli copy, from all
+    // spaces (the smallest) to all random (the largest), until two match.
     const tried = [new Map(), new Map()];
     let found;
-    for (let attempt = 0; attempt < 200 && !found; ++attempt) {
+    for (let attempt = 0; attempt < 4000 && !found; ++attempt) {
       for (const [which, plain] of [[0, a], [1, b]]) {
-        const pad = blanks(16);
-        const key = sizes(Buffer.concat([plain, pad]));
+        const pad = blanks(attempt % (length + 1));
+        const key = brotlied(Buffer.concat([plain, pad])).length;
         tried[which].set(key, pad);
-        if (tried[1 - which].has(key))
+        if (tried[1 - which].has(key)) {
           found = which === 0 ? [pad, tried[1].get(key)] : [tried[0].get(key), pad];
-        if (found)
           break;
+        }
       }
     }
     if (!found)
-      fail(`no blanks at the end of ${name} gave both versions' copies the same sizes`);
-    for (const [site, pad] of [[first, found[0]], [later, found[1]]]) {
-      const plain = Buffer.concat([fs.readFileSync(path.join(site, name)), pad]);
-      fs.writeFileSync(path.join(site, name), plain);
-      fs.writeFileSync(path.join(site, name + '.gz'), execFileSync('gzip', ['-9', '-n', '-c'], { input: plain }));
-      fs.writeFileSync(path.join(site, name + '.br'),
-        execFileSync('brotli', ['--best', '--lgwin=24', '-c'], { input: plain }));
-    }
+      fail(`no blanks at the end of ${name} gave both versions' brotli copies one size`);
+    const plains = [a, b].map((plain, i) => Buffer.concat([plain, found[i]]));
+    const gzips = plains.map(gzipped);
+    const longest = Math.max(...gzips.map((copy) => copy.length));
+    [first, later].forEach((site, i) => {
+      fs.writeFileSync(path.join(site, name), plains[i]);
+      fs.writeFileSync(path.join(site, name + '.gz'), longerGzip(gzips[i], longest - gzips[i].length));
+      fs.writeFileSync(path.join(site, name + '.br'), brotlied(plains[i]));
+    });
   }
   const time = fs.statSync(path.join(first, 'index.html')).mtime;
   for (const site of [first, later]) {
