@@ -24,7 +24,26 @@ source "$here/prefix.sh"
 
 launch() {
   own_prefix
-  env -u WINEPATH WINEDEBUG=-all wine "$program" "$@" >"$work/out.log" 2>&1 &
+  if [[ $program == *.lnk ]]; then
+    # A shortcut, opened as Explorer opens it. start.exe's /wait waits for
+    # the program the shortcut starts up to Wine 9 only: the program's own
+    # process is waited for instead, and its exit code ends the job.
+    (env -u WINEPATH WINEDEBUG=-all wine start "$program" &&
+      exec env -u WINEPATH WINEDEBUG=-all wine "$ZORBELINGE_EXIT_CODE_OF" zorbelinge.exe 30) >"$work/out.log" 2>&1 &
+  else
+    env -u WINEPATH WINEDEBUG=-all wine "$program" "$@" >"$work/out.log" 2>&1 &
+  fi
+}
+
+# The temp folder (%TEMP%) of the prefix's user, from drive C:, as
+# `./users/...`: Wine 10 has it in the user's AppData, earlier ones beside it.
+temp_folder() {
+  local temp
+  temp=$(wine cmd /c echo %TEMP% 2>/dev/null | tr -d '\r')
+  temp=$(winepath -u "$temp")
+  temp=${temp#"$WINEPREFIX/dosdevices/c:"}
+  temp=${temp#"$(drive_c)"}
+  echo ".${temp%/}"
 }
 
 # The log's path as the program is given it: the Windows name of the file.
@@ -287,10 +306,8 @@ case_setup-silent() {
   expect_key_values "$key" DisplayName=Zorbelinge "DisplayVersion=$version" "Publisher=$publisher" \
     'UninstallString="C:\Program Files\Zorbelinge\Uninstall.exe"' "DisplayIcon=$exe"
 
-  # Wine's start.exe opens the shortcut as Explorer does, and with /wait
-  # ends with the exit code of the program it started.
-  program=start
-  start /wait 'C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Zorbelinge\Zorbelinge.lnk'
+  program='C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Zorbelinge\Zorbelinge.lnk'
+  start
   use_a_row
   click BitBtn1
   expect_exit_zero
@@ -302,7 +319,7 @@ case_setup-silent() {
   wineserver -w
   files_of_drive_c >"$work/after"
   # Nothing new is left but that copy, which Windows removes at its next start.
-  LC_ALL=C comm -13 "$work/before" "$work/after" | grep -v '^\./users/[^/]*/Temp/' >"$work/left"
+  LC_ALL=C comm -13 "$work/before" "$work/after" | grep -v "^$(temp_folder)/" >"$work/left"
   [ ! -s "$work/left" ] || fail "the uninstaller left $(cat "$work/left")"
   for key in "$key" 'HKLM\Software\The Zorbelinge developers'; do
     if wine reg query "$key" >/dev/null 2>&1; then
@@ -332,7 +349,7 @@ case_setup-broken() {
   files_of_drive_c >"$work/before"
   dir="$(drive_c)/Program Files/Zorbelinge"
   elsewhere="$(drive_c)/Pro gramme/Zor belinge Ä"
-  log="$(drive_c)/users/$(whoami)/Temp/zorbelinge-setup.log"
+  log="$(drive_c)/$(temp_folder)/zorbelinge-setup.log"
 
   within 30 cmd /c 'C:\setup.exe /S /D=C:\Pro gramme\Zor belinge Ä' ||
     fail "the install into C:\\Pro gramme ended with exit code $?"
@@ -367,7 +384,7 @@ case_setup-broken() {
   within 30 'C:\Program Files\Zorbelinge\Uninstall.exe' /S || fail "the uninstaller ended with exit code $?"
   wineserver -w
   files_of_drive_c >"$work/after"
-  LC_ALL=C comm -13 "$work/before" "$work/after" | grep -v '^\./users/[^/]*/Temp' >"$work/left"
+  LC_ALL=C comm -13 "$work/before" "$work/after" | grep -v "^$(temp_folder)\(/\|\$\)" >"$work/left"
   [ ! -s "$work/left" ] || fail "left behind: $(cat "$work/left")"
 }
 
@@ -445,8 +462,8 @@ case_msi-silent() {
   python3 "$here/lnk.py" "$(winepath -u "${menu}Zorbelinge.lnk")" >"$work/lnk" ||
     fail "no Start-menu entry ${menu}Zorbelinge.lnk"
   grep -qxF "target=$exe" "$work/lnk" || fail "the Start-menu entry does not start $exe: $(cat "$work/lnk")"
-  program=start
-  start /wait "${menu}Zorbelinge.lnk"
+  program="${menu}Zorbelinge.lnk"
+  start
   use_a_row
   click BitBtn1
   expect_exit_zero
@@ -460,7 +477,7 @@ case_msi-silent() {
   wineserver -w
   files_of_drive_c >"$work/after"
   # Windows Installer's own folder stays, empty.
-  LC_ALL=C comm -13 "$work/before" "$work/after" | grep -v -e '^\./users/[^/]*/Temp/' -e '^\./windows/Installer$' \
+  LC_ALL=C comm -13 "$work/before" "$work/after" | grep -v -e "^$(temp_folder)/" -e '^\./windows/Installer$' \
     >"$work/left"
   [ ! -s "$work/left" ] || fail "the uninstall left $(cat "$work/left")"
   if grep -i -e "${code//[\{\}]/}" -e "$packed" -e "$(packed_guid "$upgrade_code")" "$WINEPREFIX"/*.reg >"$work/keys"; then
