@@ -54,12 +54,26 @@ qt_wasm_make_emsdk() {
 # its monospaced cut, 1 MB). The program carries the one it is laid out for
 # (Liberation Sans, with Arial's metrics) instead, so those are left out.
 # And long texts in a line edit (qt-source.sh).
+#
+# From Qt 6.5 on, the platform puts a visually hidden English button
+# ("Enable Screen Reader") beside every top-level window, which turns on
+# Qt's own elements for its controls. The page has its own (app/page/, the
+# program's names, roles, hints and dialog, in German, tested with Orca and
+# AT-SPI in every engine): the button is left out, so that a screen reader
+# meets each control once. Qt 6.4 has no such button; there nothing changes.
 qt_wasm_patch_source() {
   local list=$1/src/plugins/platforms/wasm/CMakeLists.txt
+  local a11y=$1/src/plugins/platforms/wasm/qwasmaccessibility.cpp
   qt_patch_line_edit "$1" || return 1
   sed -i -e '/^set(wasmfonts_resource_files$/,/^)$/d' \
     -e '/^qt_internal_add_resource(QWasmIntegrationPlugin "wasmfonts"$/,/^)$/d' "$list" &&
-    ! grep -q wasmfonts "$list"
+    ! grep -q wasmfonts "$list" || return 1
+  if grep -q '^void QWasmAccessibility::addAccessibilityEnableButtonImpl(QWindow \*window)$' "$a11y" 2>/dev/null; then
+    sed -i '/^void QWasmAccessibility::addAccessibilityEnableButtonImpl(QWindow \*window)$/,/^}$/ {
+      s/^    if (m_accessibilityEnabled)$/    if (true) \/\/ the page has elements of its own/
+    }' "$a11y" &&
+      grep -q '^    if (true) // the page has elements of its own$' "$a11y"
+  fi
 }
 
 # The widgets, dialogs and formats left out are those the program never
