@@ -20,6 +20,12 @@ if(ZORBELINGE_WEB_ASYNCIFY)
   add_link_options(-sASYNCIFY)
 endif()
 
+# A static Qt links the plugins its modules bring into the program: the
+# platform's for the browser among them. Qt 6.8 as Debian's source builds it
+# leaves their targets out unless asked (QT_SKIP_AUTO_PLUGIN_INCLUSION);
+# Qt 6.4 always brings them.
+set(QT_SKIP_AUTO_PLUGIN_INCLUSION OFF)
+
 # Only for the web (no code for Node.js or workers).
 add_link_options(-sENVIRONMENT=web)
 # The page reads and writes the debug log's file through the file system's
