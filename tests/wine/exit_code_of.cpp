@@ -16,42 +16,46 @@
 namespace {
 
 // A handle to wait on a running process named `image`, or null.
-HANDLE findProcess(const char* image) {
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE)
-    return nullptr;
-  PROCESSENTRY32 entry{};
-  entry.dwSize = sizeof entry;
-  HANDLE process = nullptr;
-  for (BOOL more = Process32First(snapshot, &entry); more && !process; more = Process32Next(snapshot, &entry)) {
-    if (_stricmp(entry.szExeFile, image) == 0)
-      process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
-  }
-  CloseHandle(snapshot);
-  return process;
+HANDLE findProcess(const char *image)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return nullptr;
+    PROCESSENTRY32 entry {};
+    entry.dwSize = sizeof entry;
+    HANDLE process = nullptr;
+    for (BOOL more = Process32First(snapshot, &entry); more && !process;
+         more = Process32Next(snapshot, &entry)) {
+        if (_stricmp(entry.szExeFile, image) == 0)
+            process
+                = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
+    }
+    CloseHandle(snapshot);
+    return process;
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fputs("usage: exit_code_of IMAGE SECONDS\n", stderr);
-    return 125;
-  }
-  const ULONGLONG until = GetTickCount64() + 1000 * std::strtoull(argv[2], nullptr, 10);
-  HANDLE process = nullptr;
-  while (!(process = findProcess(argv[1]))) {
-    if (GetTickCount64() > until) {
-      std::fprintf(stderr, "no process %s came within %s s\n", argv[1], argv[2]);
-      return 124;
+int main(int argc, char **argv)
+{
+    if (argc != 3) {
+        std::fputs("usage: exit_code_of IMAGE SECONDS\n", stderr);
+        return 125;
     }
-    Sleep(50);
-  }
-  WaitForSingleObject(process, INFINITE);
-  DWORD code = 0;
-  if (!GetExitCodeProcess(process, &code)) {
-    std::fprintf(stderr, "the exit code of %s cannot be read\n", argv[1]);
-    return 125;
-  }
-  return static_cast<int>(code);
+    const ULONGLONG until = GetTickCount64() + 1000 * std::strtoull(argv[2], nullptr, 10);
+    HANDLE process = nullptr;
+    while (!(process = findProcess(argv[1]))) {
+        if (GetTickCount64() > until) {
+            std::fprintf(stderr, "no process %s came within %s s\n", argv[1], argv[2]);
+            return 124;
+        }
+        Sleep(50);
+    }
+    WaitForSingleObject(process, INFINITE);
+    DWORD code = 0;
+    if (!GetExitCodeProcess(process, &code)) {
+        std::fprintf(stderr, "the exit code of %s cannot be read\n", argv[1]);
+        return 125;
+    }
+    return static_cast<int>(code);
 }
