@@ -81,7 +81,11 @@ Module['zorbelingeMirror'] = (function () {
 
   function mount() {
     const host = Module['qtContainerElements'] && Module['qtContainerElements'][0];
-    canvas = host && host.querySelector('canvas');
+    // Qt 6.4 draws into a canvas in the page; Qt 6.5 and later put each
+    // window, with its canvas, into a shadow root of their own.
+    const shadow = host && host.querySelector('#qt-shadow-container');
+    canvas = host && (host.querySelector('canvas') ||
+      (shadow && shadow.shadowRoot && shadow.shadowRoot.querySelector('canvas')));
     if (!canvas)
       return false;
     if (getComputedStyle(host).position === 'static')

@@ -241,7 +241,9 @@
       // main() has handed the page back: the window is up.
       postRun: [() => {
         status.remove();
-        const canvas = screen.querySelector('canvas');
+        const shadow = screen.querySelector('#qt-shadow-container');
+        const canvas = screen.querySelector('canvas') ||
+          (shadow && shadow.shadowRoot && shadow.shadowRoot.querySelector('canvas'));
         if (canvas)
           canvas.focus();
       }],

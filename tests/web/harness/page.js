@@ -44,7 +44,7 @@ class Page {
     // The page may still be going away ("Start again" loads it anew), which
     // ends a look into it with an error.
     await waitFor('the window did not show', () => this.b.evaluate(() =>
-      !document.getElementById('status') && !!document.querySelector('#screen canvas')).catch(() => false), 60);
+      !document.getElementById('status') && !!(document.querySelector('#screen canvas') || document.querySelector('#qt-shadow-container')?.shadowRoot?.querySelector('canvas'))).catch(() => false), 60);
     await waitFor('the window was not painted', async () => this.windowPainted(), 20);
     this.screen = await this.b.evaluate(() => {
       const box = document.getElementById('screen').getBoundingClientRect();
@@ -258,7 +258,7 @@ class Page {
       async () => /Zorbelinge has/.test(await this.ended()) && this.ended(), 10);
     if (!text.includes('Zorbelinge has ended.') || !text.includes('Start again'))
       fail(`the page says: ${text}`);
-    if (await this.b.evaluate(() => !!document.querySelector('#screen canvas')))
+    if (await this.b.evaluate(() => !!(document.querySelector('#screen canvas') || document.querySelector('#qt-shadow-container')?.shadowRoot?.querySelector('canvas'))))
       fail('the ended program\'s picture is still on the page');
   }
 
