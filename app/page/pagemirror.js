@@ -159,13 +159,15 @@ Module['zorbelingeMirror'] = (function () {
     if (x < box.left || x >= box.right || y < box.top || y >= box.bottom)
       return;
     // After the program has taken the release, which places the caret: a
-    // finger's as a touch, the mouse's as a pointer.
+    // finger's as a touch, the mouse's as a pointer. Qt 6.8 keeps a
+    // pointer's events to its window: the release is heard on its way there,
+    // and acted on once the program has had it.
     const release = event.pointerType === 'mouse' ? 'pointerup' : 'touchend';
-    event.currentTarget.addEventListener(release, () => {
+    event.currentTarget.addEventListener(release, () => setTimeout(() => {
       const text = texts.get(id) || '';
       if (focusedId === id && !composing)
         Module['zorbelingeSetText'](id, text, 0, text.length);
-    }, { once: true });
+    }), { once: true, capture: true });
   }
 
   // The screen's pixels to a page's pixel, as the toolkit counts them: the

@@ -19,6 +19,11 @@ namespace app {
 // leaves no window active once the dialog has gone: every key would go
 // nowhere. So the window the dialog stood over is activated here, as a
 // window manager would.
+//
+// Qt 6.8 activates the dialog's window on the page while the
+// dialog is still being shown, before its buttons are: the activation then
+// passes over the button the dialog gave the focus (OK, its default) to the
+// next one. The dialog's own choice is given back once it is up.
 void ShowModal(std::unique_ptr<QDialog> dialog, std::function<void()> answered)
 {
     QDialog *shown = dialog.release();
@@ -30,7 +35,10 @@ void ShowModal(std::unique_ptr<QDialog> dialog, std::function<void()> answered)
             behind->activateWindow();
         Guarded(answered);
     });
+    const QPointer<QWidget> chosen = shown->focusWidget();
     shown->open();
+    if (chosen && chosen->isVisible() && !chosen->hasFocus() && shown->isAncestorOf(QApplication::focusWidget()))
+        chosen->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 } // namespace app

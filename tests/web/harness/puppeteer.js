@@ -110,7 +110,9 @@ class Chromium extends Puppeteer {
   async close() {
     await this.browser?.close().catch(() => {});
     if (this.profile)
-      fs.rmSync(this.profile, { recursive: true, force: true });
+      // The browser's processes may write into it for a moment after it
+      // has gone (Mesa's shader cache, on Debian 13).
+      fs.rmSync(this.profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   }
 }
 

@@ -182,7 +182,9 @@ class WebKit extends XClipboard(Object) {
       await ended;
     }
     if (this.home)
-      fs.rmSync(this.home, { recursive: true, force: true });
+      // The browser's processes may write into it for a moment after it
+      // has gone (Mesa's shader cache, on Debian 13).
+      fs.rmSync(this.home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   }
 }
 
