@@ -214,11 +214,13 @@
     }
     // A status that is shown says nothing in Firefox: its text comes once
     // the page has been drawn with it shown, and every browser says it once.
+    // Orca 48 passes over a text that comes within a tenth of a second of
+    // another (the window's going), so it comes a little later.
     const said = text.textContent;
     text.textContent = '';
     show(ended, true);
     document.getElementById('restart').focus();
-    requestAnimationFrame(() => setTimeout(() => { text.textContent = said; }));
+    requestAnimationFrame(() => setTimeout(() => { text.textContent = said; }, 250));
   }
 
   function start(compiled) {

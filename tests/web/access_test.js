@@ -535,19 +535,31 @@ Object.assign(cases, {
   // Orca itself, in Chromium and Firefox as on a pupil's desktop, what it
   // says: each field as it takes the focus, by name, role and text, the
   // factorial's hint, a button by name and role, the new output of a row;
-  // the error dialog once, its title, text and OK, then Cancel as Tab
-  // reaches it; after OK the button that was pressed, and the end. Keys
-  // reach the fields with Orca listening, the first ones after the load
-  // among them (Orca takes letters and digits as its own commands while it
-  // reads a page as a document).
+  // the error dialog once, its title (Orca 43), text and OK, then Cancel
+  // as Tab reaches it; after OK the button that was pressed, and the end.
+  // Keys reach the fields with Orca listening, the first ones after the
+  // load among them (Orca takes letters and digits as its own commands
+  // while it reads a page as a document; Orca 48 in Chromium: below).
   async orca(t) {
     need(Orca);
+    // Orca says a button's role as AT-SPI names it: "push button" on
+    // Debian 12 (at-spi2-core 2.46), "button" on Debian 13 (2.56).
+    const button = (name) => new RegExp(`(^|\\W)${name} (push )?button`);
+    const major = Orca.major();
     const orca = new Orca();
     await orca.start();
     try {
       await withPage(t, accessible, async (p) => {
         await p.load();
         expectSaid(await orca.said('Summen: Eingabe'), /Summen: Eingabe entry 0/, 'at the start');
+        // Orca 48 reads a page that has loaded in Chromium from its start
+        // (say all), and leaves the field that took the focus meanwhile in
+        // browse mode, where digits are its own commands: there the pupil
+        // first enters the field, by Tab and back.
+        if (major >= 48 && t.engine === 'chromium-window') {
+          await p.key('Tab', 'Shift+Tab');
+          await orca.said('Summen: Eingabe');
+        }
         await p.type('10');
         await p.expectShown('Summen: Eingabe', '10');
         await p.key('Tab');
@@ -555,7 +567,7 @@ Object.assign(cases, {
         expectSaid(hint, /Fakultät: Eingabe entry 0/, 'Tab');
         expectSaid(hint, '(max. bis 20!)', 'Tab');
         await p.key('Tab', 'Tab', 'Tab');
-        expectSaid(await orca.said('Summen push button'), 'Summen push button', 'Tab to the button');
+        expectSaid(await orca.said(button('Summen')), button('Summen'), 'Tab to the button');
         await p.key(' ');
         expectSaid(await orca.said('Summen: Ausgabe'), 'Summen: Ausgabe: 55', 'the button pressed');
 
@@ -564,24 +576,27 @@ Object.assign(cases, {
         await p.type('x');
         await p.expectShown('Summen: Eingabe', 'x');
         await p.key('Tab', 'Tab', 'Tab', 'Tab');
-        await orca.said('Summen push button');
+        await orca.said(button('Summen'));
         await p.key(' ');
-        const dialog = await orca.said('OK push button');
-        expectSaid(dialog, /zorbelinge dialog.*"x" is an invalid integer/, 'the error dialog');
+        const dialog = await orca.said(button('OK'));
+        // Orca 48 says a dialog the focus enters by its text, without its
+        // title and role.
+        expectSaid(dialog, major >= 48 ? /"x" is an invalid integer/ : /zorbelinge dialog.*"x" is an invalid integer/,
+          'the error dialog');
         const told = dialog.filter((line) => line.includes('is an invalid integer')).length;
         if (told !== 1)
           fail(`Orca said the dialog's text ${told} times:\n  ${dialog.join('\n  ')}`);
         await p.key('Tab');
-        expectSaid(await orca.said('Cancel'), 'Cancel push button', 'Tab in the dialog');
+        expectSaid(await orca.said('Cancel'), button('Cancel'), 'Tab in the dialog');
         await p.key('Shift+Tab');
         await orca.said('OK');
         await p.key('Enter');
-        expectSaid(await orca.said('Summen'), 'Summen push button', 'after OK');
+        expectSaid(await orca.said('Summen'), button('Summen'), 'after OK');
         await p.key('Alt+c');
         await p.expectEnded();
         const end = await orca.said('ended');
         expectSaid(end, 'Zorbelinge has ended.', 'Alt+C');
-        expectSaid(end, 'Start again push button', 'Alt+C');
+        expectSaid(end, button('Start again'), 'Alt+C');
         console.log(`Orca said:\n  ${orca.utterances().join('\n  ')}`);
       });
     } catch (error) {

@@ -51,9 +51,18 @@ def enable_accessibility():
                   None, Gio.DBusCallFlags.NONE, 5000, None)
 
 
+def role_of(obj):
+    """The object's role by AT-SPI's name for it; a push button's is "push
+    button" in at-spi2-core 2.46 (Debian 12) and "button" in 2.56 (Debian
+    13), and is "push button" here on both."""
+    if obj.getRole() == pyatspi.ROLE_PUSH_BUTTON:
+        return "push button"
+    return obj.getRoleName()
+
+
 def described(obj):
     try:
-        return {"role": obj.getRoleName(), "name": obj.name or ""}
+        return {"role": role_of(obj), "name": obj.name or ""}
     except Exception:  # gone meanwhile
         return {"role": "", "name": ""}
 
@@ -112,7 +121,7 @@ def walk(obj, depth, out):
 
 def find(role, name):
     for document in documents():
-        match = pyatspi.findDescendant(document, lambda o: o.getRoleName() == role and o.name == name)
+        match = pyatspi.findDescendant(document, lambda o: role_of(o) == role and o.name == name)
         if match is not None:
             return match
     raise LookupError(f"no {role} named {name!r} in the page")

@@ -38,6 +38,14 @@ class Orca {
     }
   }
 
+  // Orca's major version: what it says differs between 43 (Debian 12) and
+  // 48 (Debian 13).
+  static major() {
+    const said = execFileSync(orca, ['--version'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+    const version = /(\d+)\.\d+/.exec(said) || fail(`orca --version says: ${said}`);
+    return Number(version[1]);
+  }
+
   // Starts speech-dispatcher and Orca, and waits until Orca listens. Orca's
   // settings: the defaults, less the echo of each key pressed, which would
   // say every key the test types among what Orca says of the page, and
