@@ -20,10 +20,10 @@ namespace app {
 // nowhere. So the window the dialog stood over is activated here, as a
 // window manager would.
 //
-// Qt 6.8 activates the dialog's window on the page while the
-// dialog is still being shown, before its buttons are: the activation then
-// passes over the button the dialog gave the focus (OK, its default) to the
-// next one. The dialog's own choice is given back once it is up.
+// Qt 6.8 activates the dialog's window on the page while the dialog is
+// still being shown, before its buttons are: the activation then passes over
+// the button the dialog gave the focus (OK, its default) to the next one.
+// The dialog's own choice is given back once it is up.
 void ShowModal(std::unique_ptr<QDialog> dialog, std::function<void()> answered)
 {
     QDialog *shown = dialog.release();
@@ -37,7 +37,8 @@ void ShowModal(std::unique_ptr<QDialog> dialog, std::function<void()> answered)
     });
     const QPointer<QWidget> chosen = shown->focusWidget();
     shown->open();
-    if (chosen && chosen->isVisible() && !chosen->hasFocus() && shown->isAncestorOf(QApplication::focusWidget()))
+    if (chosen && chosen->isVisible() && !chosen->hasFocus()
+        && shown->isAncestorOf(QApplication::focusWidget()))
         chosen->setFocus(Qt::ActiveWindowFocusReason);
 }
 
