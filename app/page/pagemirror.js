@@ -50,6 +50,9 @@ Module['zorbelingeMirror'] = (function () {
   let root = null;
   let canvas = null;
   let announcer = null;
+  // The lines the announcer is to say, and the timer that gives them to it.
+  let toSay = [];
+  let sayLater = 0;
   let focusedId = 0;
   // The dialogs the page shows (windowsShown), by node.
   let dialogs = new Set();
@@ -358,14 +361,27 @@ Module['zorbelingeMirror'] = (function () {
     return said;
   }
 
+  //
+  // Orca 48 passes over a text that comes within a tenth of a second of
+  // another (the output field's own, which the same update gives): the
+  // lines come a quarter of a second later, those of updates meanwhile
+  // with them.
   function announce(said) {
     if (!said.length)
       return;
-    announcer.replaceChildren(...said.map((line) => {
-      const each = document.createElement('div');
-      each.textContent = line;
-      return each;
-    }));
+    toSay.push(...said);
+    if (sayLater)
+      return;
+    sayLater = setTimeout(() => {
+      const lines = toSay;
+      toSay = [];
+      sayLater = 0;
+      announcer.replaceChildren(...lines.map((line) => {
+        const each = document.createElement('div');
+        each.textContent = line;
+        return each;
+      }));
+    }, 250);
   }
 
   function update(nodes) {

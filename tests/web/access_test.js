@@ -386,10 +386,12 @@ const cases = {
         await waitFor(`"${output}" does not read '${result}'`,
           async () => (await findNode(p, 'textbox', output)).value === result, 5);
         const said = await findNode(p, 'status', '').catch(() => undefined);
-        const live = await p.b.evaluate(() =>
+        const live = () => p.b.evaluate(() =>
           document.querySelector('.zorbelinge-mirror [aria-live]').textContent);
-        if (live !== `${output}: ${result}` || !said)
-          fail(`the change of "${output}" is announced as '${live}'`);
+        await waitFor(`the change of "${output}" is not announced`, async () => (await live()) === `${output}: ${result}`, 5)
+          .catch(async (error) => fail(`${error.message}: the live region says '${await live()}'`));
+        if (!said)
+          fail(`the change of "${output}" is announced in no status the tree has`);
       }
 
       await setNodeText(p, await findNode(p, 'textbox', 'Summen: Eingabe'), 'x');
@@ -557,7 +559,9 @@ Object.assign(cases, {
         // browse mode, where digits are its own commands: there the pupil
         // first enters the field, by Tab and back.
         if (major >= 48 && t.engine === 'chromium-window') {
-          await p.key('Tab', 'Shift+Tab');
+          await p.key('Tab');
+          await orca.said('Fakultät: Eingabe');
+          await p.key('Shift+Tab');
           await orca.said('Summen: Eingabe');
         }
         await p.type('10');

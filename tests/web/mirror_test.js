@@ -20,7 +20,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 
-const { fail, withPage, run } = require('./harness');
+const { fail, sleep, withPage, run } = require('./harness');
 
 // A node as the program describes it (pagenodes_wasm.h), at a place of its own.
 function node(id, parent, role, name, more = {}) {
@@ -226,10 +226,13 @@ const scenarios = {
       [...document.querySelector('.zorbelinge-mirror [aria-live]').children].map((line) => line.textContent));
     await m.update([top, node(2, 1, 'textbox', 'Summen: Eingabe', { value: '10', focused: true }),
       node(3, 1, 'textbox', 'Summen: Ausgabe', { value: '0' }), node(9, 1, 'textbox', 'Fakultät: Ausgabe', { value: '0' })]);
+    // The lines come a quarter of a second after their update.
+    await sleep(500);
     if ((await said()).length)
       fail(`the texts at the start are announced: ${await said()}`);
     await m.update([top, node(2, 1, 'textbox', 'Summen: Eingabe', { value: '4', focused: true }),
       node(3, 1, 'textbox', 'Summen: Ausgabe', { value: '10' }), node(9, 1, 'textbox', 'Fakultät: Ausgabe', { value: '24' })]);
+    await sleep(500);
     const lines = await said();
     if (JSON.stringify(lines) !== JSON.stringify(['Summen: Ausgabe: 10', 'Fakultät: Ausgabe: 24']))
       fail(`two outputs changed are announced as ${JSON.stringify(lines)}`);
