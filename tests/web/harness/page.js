@@ -16,6 +16,14 @@ const { sleep, waitFor } = require('./wait.js');
 // The names browsers give a file while they are still saving it.
 const partial = /\.(crdownload|part|download|wkdownload)$/;
 
+// Whether the page shows the program: its canvas, in the page (Qt 6.4) or
+// in the shadow root where Qt 6.5 and later put each window, and no more
+// the loading status. Run in the page.
+function programShown() {
+  return !document.getElementById('status') && !!(document.querySelector('#screen canvas')
+    || document.querySelector('#qt-shadow-container')?.shadowRoot?.querySelector('canvas'));
+}
+
 class Page {
   constructor(t, browser, address) {
     this.t = t;
@@ -43,8 +51,7 @@ class Page {
   async waitForWindow() {
     // The page may still be going away ("Start again" loads it anew), which
     // ends a look into it with an error.
-    await waitFor('the window did not show', () => this.b.evaluate(() =>
-      !document.getElementById('status') && !!(document.querySelector('#screen canvas') || document.querySelector('#qt-shadow-container')?.shadowRoot?.querySelector('canvas'))).catch(() => false), 60);
+    await waitFor('the window did not show', () => this.b.evaluate(programShown).catch(() => false), 60);
     await waitFor('the window was not painted', async () => this.windowPainted(), 20);
     this.screen = await this.b.evaluate(() => {
       const box = document.getElementById('screen').getBoundingClientRect();
@@ -258,7 +265,7 @@ class Page {
       async () => /Zorbelinge has/.test(await this.ended()) && this.ended(), 10);
     if (!text.includes('Zorbelinge has ended.') || !text.includes('Start again'))
       fail(`the page says: ${text}`);
-    if (await this.b.evaluate(() => !!(document.querySelector('#screen canvas') || document.querySelector('#qt-shadow-container')?.shadowRoot?.querySelector('canvas'))))
+    if (await this.b.evaluate(programShown))
       fail('the ended program\'s picture is still on the page');
   }
 
