@@ -20,6 +20,8 @@
 //   consoleLines()             what the page wrote to its console so far
 //   downloads                  the folder the browser saves files into
 //   close()                    also after a start that failed half-way
+//   crashed()                  (optional) what the browser said of a crash
+//                              of its page's process, or nothing
 //
 // A driver's class that cannot do a thing says why in `cannot[thing]`
 // (thing: console, and scale for a viewport of another device pixel ratio);

@@ -14,7 +14,7 @@
 // server (servers.js), as a web server would. OUTDIR (build/web) takes the pictures, web-ENGINE-WHAT.png, and
 // what a failed test leaves (failure.js). Exits 77 (skipped) where the
 // engine's browser or the npm packages (which scripts/web installs) are
-// missing.
+// missing. A case its browser crashes in (report.js) runs once more.
 //
 // A case is `async (t) => ...`, with t: name (the case's), test (CTest's
 // name), engine, site, outdir. It drives the page through withPage.
@@ -28,7 +28,7 @@ const { recordFailure, forgetFailure } = require('./failure.js');
 const { place, client } = require('./form.js');
 const { Page } = require('./page.js');
 const { startServer } = require('./servers.js');
-const { Failure, fail, skip, notChecked } = require('./report.js');
+const { BrowserCrash, Failure, fail, skip, notChecked } = require('./report.js');
 const { sleep, waitFor } = require('./wait.js');
 
 // Serves the site on the server `options.server` names (servers.js; by
@@ -52,6 +52,9 @@ async function withPage(t, options, body) {
     await body(page);
   } catch (error) {
     await recordFailure(t, browser);
+    const crash = browser.crashed?.();
+    if (crash && !(error instanceof BrowserCrash))
+      throw new BrowserCrash(`${crash}; the case then met: ${error.message}`);
     throw error;
   } finally {
     await browser.close();
@@ -90,7 +93,15 @@ async function main(cases, names) {
   fs.mkdirSync(outdir, { recursive: true });
   const t = { name, test: `web.${name}.${engine}`, site, outdir, engine, said: new Set() };
   forgetFailure(t);
-  await cases[name](t);
+  try {
+    await cases[name](t);
+  } catch (error) {
+    if (!(error instanceof BrowserCrash))
+      throw error;
+    // Once: a case the browser crashes in again fails.
+    console.log(`${error.message}\nthe browser crashed, not the page: the case runs once more, from its start`);
+    await cases[name](t);
+  }
 }
 
 // Runs a script's cases, each in each of `names` (by default the three

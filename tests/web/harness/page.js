@@ -10,7 +10,7 @@ const path = require('path');
 const { engineCannot } = require('./engines.js');
 const { place } = require('./form.js');
 const { mirrorElements } = require('./mirror.js');
-const { fail, notChecked } = require('./report.js');
+const { BrowserCrash, fail, notChecked } = require('./report.js');
 const { sleep, waitFor } = require('./wait.js');
 
 // The names browsers give a file while they are still saving it.
@@ -50,8 +50,12 @@ class Page {
 
   async waitForWindow() {
     // The page may still be going away ("Start again" loads it anew), which
-    // ends a look into it with an error.
-    await waitFor('the window did not show', () => this.b.evaluate(programShown).catch(() => false), 60);
+    // ends a look into it with an error; a crashed browser ends the wait.
+    await waitFor('the window did not show', () => this.b.evaluate(programShown).catch((error) => {
+      if (error instanceof BrowserCrash)
+        throw error;
+      return false;
+    }), 60);
     await waitFor('the window was not painted', async () => this.windowPainted(), 20);
     this.screen = await this.b.evaluate(() => {
       const box = document.getElementById('screen').getBoundingClientRect();

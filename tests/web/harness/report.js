@@ -5,6 +5,11 @@
 // a stack (anything else thrown is a fault of the test itself).
 class Failure extends Error {}
 
+// The browser's own process for the page crashed under the case: a fault of
+// the browser's, which no page can cause (WebKitGTK's, seen in whole runs
+// only, while the program starts). index.js runs such a case once more.
+class BrowserCrash extends Failure {}
+
 function fail(message) {
   throw new Failure(message);
 }
@@ -22,4 +27,4 @@ function notChecked(t, reason) {
   t.said.add(reason);
 }
 
-module.exports = { Failure, fail, skip, notChecked };
+module.exports = { Failure, BrowserCrash, fail, skip, notChecked };

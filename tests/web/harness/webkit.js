@@ -9,7 +9,7 @@ const net = require('net');
 const os = require('os');
 const path = require('path');
 
-const { fail } = require('./report.js');
+const { BrowserCrash, fail } = require('./report.js');
 const { sleep, waitFor } = require('./wait.js');
 const { XClipboard } = require('./x-clipboard.js');
 
@@ -119,9 +119,17 @@ class WebKit extends XClipboard(Object) {
       body: body ? JSON.stringify(body) : undefined,
     });
     const { value } = await response.json();
+    if (!response.ok && this.crashed())
+      throw new BrowserCrash(`${this.crashed()}: WebKitWebDriver: ${method} ${route}: ${value.error}`);
     if (!response.ok)
       fail(`WebKitWebDriver: ${method} ${route}: ${value.error}: ${value.message}`);
     return value;
+  }
+
+  // MiniBrowser says so on its standard error, which the driver passes on;
+  // the driver then has no session any more.
+  crashed() {
+    return this.driverLog?.includes('WebProcess CRASHED') ? 'WebKitGTK\'s web process crashed (MiniBrowser: "WebProcess CRASHED")' : undefined;
   }
 
   async goto(url) {
