@@ -400,6 +400,13 @@ msiexec_quiet() {
   within 60 msiexec "$@" /qn /l*v "$(winepath -w "$log")"
 }
 
+# Why the run of msiexec_quiet named $1 failed, as far as Wine and the
+# install log say.
+msiexec_said() {
+  echo "wine: $(tail -n 3 "$work/wine.log" | tr '\n' ' ')"
+  echo "the log: $(tr -d '\r' <"$work/$1.log" 2>/dev/null | grep -E 'Note: 1: |Return value 3|rror' | tail -n 5 | tr '\n' ' ')"
+}
+
 # A property in the Property table of the MSI $1.
 msi_property() {
   msiinfo export "$1" Property | tr -d '\r' | awk -F '\t' -v name="$2" '$1 == name { print $2 }'
@@ -442,7 +449,7 @@ case_msi-silent() {
   export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winemenubuilder.exe=d"
   files_of_drive_c >"$work/before"
 
-  msiexec_quiet install /i "$(winepath -w "$msi")" || fail "msiexec /i ended with exit code $?"
+  msiexec_quiet install /i "$(winepath -w "$msi")" || fail "msiexec /i ended with exit code $?: $(msiexec_said install)"
   dir="$(drive_c)/Program Files/Zorbelinge"
   exe='C:\Program Files\Zorbelinge\zorbelinge.exe'
   diff -r "$folder" "$dir" >"$work/diff" || fail "the installed files are not the zip's: $(cat "$work/diff")"
@@ -467,13 +474,17 @@ case_msi-silent() {
   use_a_row
   click BitBtn1
   expect_exit_zero
+  # Until Wine has let go of the program: its server ends a moment after the
+  # prefix's last process, and a program started meanwhile may find it
+  # going away.
+  wineserver -w
 
   rm "$dir/zorbelinge.exe"
-  msiexec_quiet repair /i "$(winepath -w "$msi")" || fail "the same MSI again ended with exit code $?"
+  msiexec_quiet repair /i "$(winepath -w "$msi")" || fail "the same MSI again ended with exit code $?: $(msiexec_said repair)"
   cmp -s "$folder/zorbelinge.exe" "$dir/zorbelinge.exe" || fail "the same MSI again did not bring zorbelinge.exe back"
   [ "$(zorbelinge_entries | wc -l)" -eq 1 ] || fail "entries after installing again: $(zorbelinge_entries)"
 
-  msiexec_quiet uninstall /x "$code" || fail "msiexec /x $code ended with exit code $?"
+  msiexec_quiet uninstall /x "$code" || fail "msiexec /x $code ended with exit code $?: $(msiexec_said uninstall)"
   wineserver -w
   files_of_drive_c >"$work/after"
   # Windows Installer's own folder stays, empty.
