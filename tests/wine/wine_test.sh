@@ -238,6 +238,15 @@ unpacked_zip() {
   echo "$work/zip/$(zip_folder "$zip")"
 }
 
+# As expect_exit_zero, and then waits until Wine has let go of the program,
+# in a prefix of the case's own (own_prefix): its server ends a moment after
+# the prefix's last process, and a program started meanwhile may find it
+# going away.
+expect_let_go() {
+  expect_exit_zero
+  wineserver -w
+}
+
 # Runs a program under Wine, and fails if it has not ended within $1
 # seconds: a silent install must never wait for a person. Returns the
 # program's exit code.
@@ -310,7 +319,7 @@ case_setup-silent() {
   start
   use_a_row
   click BitBtn1
-  expect_exit_zero
+  expect_let_go
 
   wine 'C:\Program Files\Zorbelinge\Uninstall.exe' /S >"$work/uninstall.log" 2>&1 ||
     fail "the uninstaller ended with exit code $?: $(cat "$work/uninstall.log")"
@@ -379,7 +388,7 @@ case_setup-broken() {
   diff -r -x Uninstall.exe "$folder" "$dir" >"$work/diff" &&
     [ "$(zorbelinge_entries | wc -l)" -eq 1 ] || fail "the failed install changed the install: $(cat "$work/diff")"
   click BitBtn1
-  expect_exit_zero
+  expect_let_go
 
   within 30 'C:\Program Files\Zorbelinge\Uninstall.exe' /S || fail "the uninstaller ended with exit code $?"
   wineserver -w
@@ -473,11 +482,7 @@ case_msi-silent() {
   start
   use_a_row
   click BitBtn1
-  expect_exit_zero
-  # Until Wine has let go of the program: its server ends a moment after the
-  # prefix's last process, and a program started meanwhile may find it
-  # going away.
-  wineserver -w
+  expect_let_go
 
   rm "$dir/zorbelinge.exe"
   msiexec_quiet repair /i "$(winepath -w "$msi")" || fail "the same MSI again ended with exit code $?: $(msiexec_said repair)"
