@@ -361,7 +361,6 @@ Module['zorbelingeMirror'] = (function () {
     return said;
   }
 
-  //
   // Orca 48 passes over a text that comes within a tenth of a second of
   // another (the output field's own, which the same update gives): the
   // lines come a quarter of a second later, those of updates meanwhile

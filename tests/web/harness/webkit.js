@@ -119,10 +119,12 @@ class WebKit extends XClipboard(Object) {
       body: body ? JSON.stringify(body) : undefined,
     });
     const { value } = await response.json();
-    if (!response.ok && this.crashed())
-      throw new BrowserCrash(`${this.crashed()}: WebKitWebDriver: ${method} ${route}: ${value.error}`);
-    if (!response.ok)
+    if (!response.ok) {
+      const crash = this.crashed();
+      if (crash)
+        throw new BrowserCrash(`${crash}: WebKitWebDriver: ${method} ${route}: ${value.error}`);
       fail(`WebKitWebDriver: ${method} ${route}: ${value.error}: ${value.message}`);
+    }
     return value;
   }
 
