@@ -120,6 +120,8 @@ class WebKit extends XClipboard(Object) {
     });
     const { value } = await response.json();
     if (!response.ok) {
+      if (value.error === 'invalid session id' && this.base.includes('/session/'))
+        this.sessionGone = true;
       const crash = this.crashed();
       if (crash)
         throw new BrowserCrash(`${crash}: WebKitWebDriver: ${method} ${route}: ${value.error}`);
@@ -128,10 +130,15 @@ class WebKit extends XClipboard(Object) {
     return value;
   }
 
-  // MiniBrowser says so on its standard error, which the driver passes on;
-  // the driver then has no session any more.
+  // MiniBrowser says so on its standard error, which the driver passes on,
+  // and ends; the driver then has no session any more. A session that ends
+  // without a word is MiniBrowser gone all the same: no page can end it.
   crashed() {
-    return this.driverLog?.includes('WebProcess CRASHED') ? 'WebKitGTK\'s web process crashed (MiniBrowser: "WebProcess CRASHED")' : undefined;
+    if (this.driverLog?.includes('WebProcess CRASHED'))
+      return 'WebKitGTK\'s web process crashed (MiniBrowser: "WebProcess CRASHED")';
+    if (this.sessionGone)
+      return 'WebKitGTK\'s MiniBrowser went away under the case (its WebDriver session ended)';
+    return undefined;
   }
 
   async goto(url) {
