@@ -23,6 +23,7 @@ fail() {
   echo "FAIL ($case_name): $*"
   [ -s "$work/openbox.log" ] && sed 's/^/openbox: /' "$work/openbox.log"
   [ -s "$work/xvfb.log" ] && sed 's/^/Xvfb: /' "$work/xvfb.log"
+  [ -s "$work/out.log" ] && tail -n 20 "$work/out.log" | cut -c 1-500 | sed "s/^/program: /"
   echo "DISPLAY=${DISPLAY:-}"
   [ -n "${DISPLAY:-}" ] && import -window root "$outdir/x11-$case_name-failed.png" 2>/dev/null
   exit 1
@@ -36,7 +37,10 @@ start() {
   program_pid=$!
   pids+=("$program_pid")
   window=$(find_window Zorbelinge)
-  [ -n "$window" ] || fail "no window titled Zorbelinge appeared"
+  if [ -z "$window" ]; then
+    kill -0 "$program_pid" 2>/dev/null || { wait "$program_pid"; fail "the program ended (exit code $?) before its window appeared"; }
+    fail "no window titled Zorbelinge appeared"
+  fi
   for _ in $(seq 100); do
     [ "$(xdotool getactivewindow 2>/dev/null)" = "$window" ] && break
     sleep 0.1
@@ -127,7 +131,7 @@ expect_exit_zero() {
   kill -0 "$program_pid" 2>/dev/null && fail "the program is still running"
   wait "$program_pid"
   rc=$?
-  [ "$rc" -eq 0 ] || fail "exit code $rc: $(cat "$work/out.log")"
+  [ "$rc" -eq 0 ] || fail "exit code $rc"
 }
 
 # The error dialog: a second window of the program, titled with its name,
