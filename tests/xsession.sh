@@ -37,8 +37,15 @@ start_xvfb() {
   unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 }
 
+# openbox runs its --startup command once it manages windows. Between
+# taking the screen (_NET_SUPPORTING_WM_CHECK) and then, it loads its theme
+# and fonts, and a window mapped meanwhile may never be managed: it stays
+# unmapped. That took up to 0.8 s, against 0.05 s, where fontconfig's caches
+# of the X fonts were out of date (as a fresh install of the test packages
+# leaves them on Debian 13) and a dozen openboxes started side by side.
 wm_up() {
-  grep -q 'window id' <<<"$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null)"
+  [ -e "$work/wm-running" ] &&
+    grep -q 'window id' <<<"$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null)"
 }
 
 # Now and then openbox cannot open a fresh display that answers everyone
@@ -46,9 +53,10 @@ wm_up() {
 start_wm() {
   local wm _
   for _ in 1 2 3; do
-    openbox --sm-disable >"$x_logs/openbox.log" 2>&1 &
+    rm -f "$work/wm-running"
+    openbox --sm-disable --startup "touch '$work/wm-running'" >"$x_logs/openbox.log" 2>&1 &
     wm=$!
-    for _ in $(seq 200); do
+    for _ in $(seq 600); do
       wm_up && break
       kill -0 "$wm" 2>/dev/null || break
       sleep 0.05
