@@ -106,7 +106,7 @@ async function run(browser, address) {
     const button = await point(page, 'b_summen');
     start = performance.now();
     await page.mouse.click(button.x, button.y);
-    await page.waitForFunction(() => document.querySelector('.zorbelinge-mirror [role=alertdialog]'),
+    await page.waitForFunction(() => document.querySelector('.zorbelinge-mirror [role=dialog]'),
       { polling: 'raf', timeout: 60000 });
     await page.evaluate(frames);
     result.clickToDialog = performance.now() - start;

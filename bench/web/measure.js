@@ -41,9 +41,15 @@ const { launchChromium } = require(path.join(__dirname, 'chromium.js'));
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// Before the page's own scripts: the time of the first draw call into a
-// WebGL context, which is the program's first picture.
+// Before the page's own scripts: the time of the program's first picture.
+// Qt 6.4 draws its windows with WebGL; Qt 6.5 and later draw each window
+// into a 2D canvas of its own, in a shadow root inside the page's screen
+// (a 2D canvas elsewhere in the page is not the program's).
 function recordFirstPicture() {
+  const drawn = () => {
+    if (window.firstPicture === undefined)
+      window.firstPicture = performance.now();
+  };
   for (const kind of ['WebGLRenderingContext', 'WebGL2RenderingContext']) {
     const prototype = window[kind] && window[kind].prototype;
     if (!prototype)
@@ -51,11 +57,26 @@ function recordFirstPicture() {
     for (const draw of ['drawArrays', 'drawElements']) {
       const original = prototype[draw];
       prototype[draw] = function (...args) {
-        if (window.firstPicture === undefined)
-          window.firstPicture = performance.now();
+        drawn();
         return original.apply(this, args);
       };
     }
+  }
+  const inScreen = (canvas) => {
+    for (let node = canvas; node; node = node.parentNode || node.host) {
+      if (node.id === 'screen')
+        return true;
+    }
+    return false;
+  };
+  const prototype = window.CanvasRenderingContext2D && window.CanvasRenderingContext2D.prototype;
+  for (const draw of prototype ? ['putImageData', 'drawImage'] : []) {
+    const original = prototype[draw];
+    prototype[draw] = function (...args) {
+      if (inScreen(this.canvas))
+        drawn();
+      return original.apply(this, args);
+    };
   }
 }
 
