@@ -67,6 +67,13 @@ start_wm() {
   done
   wm_up || return 1
   pids+=("$wm")
+  # The first key openbox is sent tells it the keyboard map has changed (the
+  # server's core keyboard takes on the keymap of the device the key came
+  # from), and it takes up its key bindings anew: a key of its own that came
+  # meanwhile went to the window instead (Alt+F4, 1 run in 6 on Debian 13).
+  # A key nobody acts on goes first, while the pause below lets openbox
+  # finish with it.
+  if command -v xdotool >/dev/null; then xdotool key shift 2>/dev/null || true; fi
   # The manager leaves windows that appear while it is still starting up
   # without the focus; give it a moment to finish.
   sleep 0.5
