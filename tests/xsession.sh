@@ -37,15 +37,14 @@ start_xvfb() {
   unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 }
 
-# openbox runs its --startup command once it manages windows. Between
-# taking the screen (_NET_SUPPORTING_WM_CHECK) and then, it loads its theme
+# openbox runs its --startup command once it manages windows. Before, once
+# it has taken the screen (_NET_SUPPORTING_WM_CHECK), it loads its theme
 # and fonts, and a window mapped meanwhile may never be managed: it stays
 # unmapped. That took up to 0.8 s, against 0.05 s, where fontconfig's caches
 # of the X fonts were out of date (as a fresh install of the test packages
 # leaves them on Debian 13) and a dozen openboxes started side by side.
 wm_up() {
-  [ -e "$work/wm-running" ] &&
-    grep -q 'window id' <<<"$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null)"
+  [ -e "$work/wm-running" ]
 }
 
 # Now and then openbox cannot open a fresh display that answers everyone
