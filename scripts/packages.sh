@@ -105,8 +105,10 @@ ensure_packages() {
   fi
   echo "Installing: ${missing[*]}"
   local failed=0
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" || failed=1
+  # Another install (a second checkout's script, the system's own updates)
+  # may hold dpkg's lock: wait for it rather than fail.
+  local apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
+  "${apt[@]}" update -qq && "${apt[@]}" install -y -qq "${missing[@]}" || failed=1
   [ -z "$hook" ] || "${sudo[@]}" rm -f "$hook"
   if [ "$failed" -eq 1 ]; then
     echo "Could not install: ${missing[*]}" >&2
