@@ -48,7 +48,7 @@ void ApplyControlProperties(QWidget &form, QWidget &widget)
         if (const QVariant handler = button->property("onClick"); handler.isValid())
             BindClick(form, *button, handler.toByteArray());
         if (button->property("kind").toString() == QLatin1String("bkClose"))
-            MakeCloseButton(*button, button->property("modalResult").toInt());
+            MakeCloseButton(*button);
     }
 }
 

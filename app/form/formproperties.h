@@ -21,9 +21,11 @@ namespace app {
 //                                          (clickbinding.h)
 //                   kind           string  "bkClose": stock caption and icon
 //                                          for closing; pressing it closes the
-//                                          window, or ends a modal dialog
-//                                          (closebutton.h)
-//                   modalResult    int     the result a modal dialog ends with
+//                                          window (closebutton.h)
+//
+// A button's modalResult, the result it would end a modal dialog with, is
+// kept in the description as designed and read by nothing: windows built
+// from a description are plain windows, never modal dialogs.
 //
 // Besides, every edit shows a text that the program sets into it from its
 // start (textfromstart.h), and a text colour that the description sets on a

@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QDialog>
 #include <QFile>
 #include <QIcon>
 #include <QPainter>
@@ -64,19 +63,12 @@ QIcon GlyphFor(const QIcon &stock, const QPalette &palette)
 
 } // namespace
 
-void MakeCloseButton(QAbstractButton &button, int modalResult)
+void MakeCloseButton(QAbstractButton &button)
 {
     button.setText(QCoreApplication::translate("QPlatformTheme", "&Close"));
     FollowPalette(button,
         [&button, stock = StockCloseIcon(button)] { button.setIcon(GlyphFor(stock, button.palette())); });
-    GuardedConnect(&button, &QAbstractButton::clicked, &button, [&button, modalResult] {
-        QWidget *window = button.window();
-        auto *dialog = qobject_cast<QDialog *>(window);
-        if (dialog && dialog->isModal())
-            dialog->done(modalResult);
-        else
-            window->close();
-    });
+    GuardedConnect(&button, &QAbstractButton::clicked, &button, [&button] { button.window()->close(); });
 }
 
 } // namespace app
