@@ -28,12 +28,15 @@ void PrepareProcess() noexcept;
 
 // The program's own file name without folder and extension, from the
 // command line's first argument where the system has no better source.
+// Where neither names a file (a web page; a process started without its
+// first argument), the name the build gives the program's file:
+// APP_PROGRAM_NAME, which the build defines.
 [[nodiscard]] std::string ExecutableName(const std::vector<std::string> &commandLine);
 
-// Tells the user that the program cannot start, where standard error is
-// not seen (a windowed program on Windows has none): in a message box
-// there, nowhere else.
-void ShowStartFailure(std::string_view line) noexcept;
+// Tells the user that `program` cannot start, where standard error is not
+// seen (a windowed program on Windows has none): in a message box there,
+// nowhere else.
+void ShowStartFailure(const std::string &program, std::string_view line) noexcept;
 
 // Writes `text` to standard error straight away: no allocation, no buffer,
 // nothing that may wait on a lock.

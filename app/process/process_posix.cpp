@@ -42,11 +42,11 @@ void PrepareProcess() noexcept
 std::string ExecutableName(const std::vector<std::string> &commandLine)
 {
     if (commandLine.empty() || commandLine.front().empty())
-        return "zorbelinge";
+        return APP_PROGRAM_NAME;
     return std::filesystem::path(commandLine.front()).stem().string();
 }
 
-void ShowStartFailure(std::string_view) noexcept { }
+void ShowStartFailure(const std::string &, std::string_view) noexcept { }
 
 void WriteStandardError(std::string_view text) noexcept
 {

@@ -13,16 +13,16 @@ namespace app {
 // no signals.
 void PrepareProcess() noexcept { }
 
-// A page's program has no file of its own: emscripten gives it the name
-// "./this.program".
+// A page's program has no file of its own (emscripten gives it the name
+// "./this.program"): it goes by the name of the file the build makes of it.
 std::string ExecutableName(const std::vector<std::string> &)
 {
-    return "zorbelinge";
+    return APP_PROGRAM_NAME;
 }
 
 // The line is on standard error, which the page shows when the program has
 // ended.
-void ShowStartFailure(std::string_view) noexcept { }
+void ShowStartFailure(const std::string &, std::string_view) noexcept { }
 
 void WriteStandardError(std::string_view text) noexcept
 {

@@ -47,15 +47,16 @@ std::string ExecutableName(const std::vector<std::string> &)
     wchar_t path[MAX_PATH * 4];
     const DWORD length = ::GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path)));
     if (length == 0 || length >= std::size(path))
-        return "zorbelinge";
+        return APP_PROGRAM_NAME;
     const std::u8string stem = std::filesystem::path(std::wstring(path, length)).stem().u8string();
     return std::string(stem.begin(), stem.end());
 }
 
-void ShowStartFailure(std::string_view line) noexcept
+void ShowStartFailure(const std::string &program, std::string_view line) noexcept
 {
+    const std::wstring title = Wide(program);
     const std::wstring text = Wide(line);
-    ::MessageBoxW(nullptr, text.c_str(), L"zorbelinge", MB_OK | MB_ICONERROR);
+    ::MessageBoxW(nullptr, text.c_str(), title.c_str(), MB_OK | MB_ICONERROR);
 }
 
 void WriteStandardError(std::string_view text) noexcept

@@ -45,7 +45,7 @@ std::string DisplayName()
 [[noreturn]] void CannotStart(const std::string &why)
 {
     starting->held->WriteThrough(starting->program + ": " + why + "\n");
-    ShowStartFailure(why);
+    ShowStartFailure(starting->program, why);
     EndProcessNow(kNoDisplayExitCode);
 }
 
