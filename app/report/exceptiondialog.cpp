@@ -1,5 +1,6 @@
 #include "app/report/exceptiondialog.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "app/guard.h"
 #include "app/properties/screenfit.h"
@@ -24,9 +26,10 @@ namespace {
 class ExceptionDialog final : public QMessageBox
 {
 public:
-    ExceptionDialog(const QString &title, const QString &message, QWidget *parent)
+    ExceptionDialog(const QString &title, QuotedMessage message, DialogRoom shown, QWidget *parent)
         : QMessageBox(QMessageBox::Critical, title, QString(), QMessageBox::NoButton, parent),
-          message_(QuotedMessage::Split(message))
+          message_(std::move(message)),
+          shown_(shown)
     {
         // A message is shown as it is: markup in it is text, never a picture
         // or a link.
@@ -37,8 +40,6 @@ public:
         // Esc and the dialog's close box count as Cancel.
         setEscapeButton(cancel);
         ok_ = ok;
-
-        shown_ = MostVisible(message_, Available().size(), QFontMetrics(font()));
         setText(ShownDialogText(message_, shown_));
     }
 
@@ -103,11 +104,18 @@ private:
 void ShowExceptionDialog(
     const QString &title, const QString &message, QWidget *parent, std::function<void(bool ok)> answered)
 {
-    if (const std::optional<bool> ok = ShowSystemExceptionDialog(title, message, parent)) {
+    // The message cut once to what a dialog could show on the screen at
+    // all, for the system's dialog and the toolkit's alike; each then
+    // shortens it further until the dialog it lays out fits the screen.
+    QuotedMessage quoted = QuotedMessage::Split(message);
+    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const DialogRoom room = MostVisible(
+        quoted, screen->availableGeometry().size(), QFontMetrics(QApplication::font("QMessageBox")));
+    if (const std::optional<bool> ok = ShowSystemExceptionDialog(title, quoted, room, parent)) {
         answered(*ok);
         return;
     }
-    auto dialog = std::make_unique<ExceptionDialog>(title, message, parent);
+    auto dialog = std::make_unique<ExceptionDialog>(title, std::move(quoted), room, parent);
     const ExceptionDialog *shown = dialog.get();
     ShowModal(std::move(dialog), [shown, answered = std::move(answered)] { answered(shown->ChoseOk()); });
 }

@@ -3,7 +3,7 @@
 namespace app {
 
 // The toolkit's own dialog is the system's here.
-std::optional<bool> ShowSystemExceptionDialog(const QString &, const QString &, QWidget *)
+std::optional<bool> ShowSystemExceptionDialog(const QString &, const QuotedMessage &, DialogRoom, QWidget *)
 {
     return std::nullopt;
 }

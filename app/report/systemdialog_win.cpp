@@ -1,8 +1,6 @@
 #include "app/report/systemdialog.h"
 
-#include <QFontMetrics>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
@@ -36,7 +34,7 @@ TaskDialogIndirectFunction TaskDialog()
 // The text shown and how far it may be shortened to fit the screen.
 struct Fitting
 {
-    QuotedMessage message;
+    const QuotedMessage &message;
     DialogRoom shown;
     std::wstring text;
     // Even the program's own words do not fit the screen: the toolkit's
@@ -101,7 +99,8 @@ HRESULT CALLBACK Notified(HWND dialog, UINT notification, WPARAM, LPARAM, LONG_P
 
 } // namespace
 
-std::optional<bool> ShowSystemExceptionDialog(const QString &title, const QString &message, QWidget *parent)
+std::optional<bool> ShowSystemExceptionDialog(
+    const QString &title, const QuotedMessage &message, DialogRoom shown, QWidget *parent)
 {
     if (QGuiApplication::platformName() != QLatin1String("windows"))
         return std::nullopt;
@@ -109,11 +108,7 @@ std::optional<bool> ShowSystemExceptionDialog(const QString &title, const QStrin
     if (!taskDialog)
         return std::nullopt;
 
-    Fitting fitting;
-    fitting.message = QuotedMessage::Split(message);
-    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
-    fitting.shown = MostVisible(
-        fitting.message, screen->availableGeometry().size(), QFontMetrics(QGuiApplication::font()));
+    Fitting fitting {message, shown, {}};
 
     const std::wstring caption = title.toStdWString();
     const TASKDIALOG_BUTTON buttons[] = {{IDOK, L"&OK"}, {IDCANCEL, L"Cancel"}};
