@@ -7,7 +7,10 @@
 //
 //   type:FIELD:TEXT   click into FIELD and type TEXT over what it holds
 //   click:BUTTON      click BUTTON; a dialog it opens is answered by the next step
-//   dialog:ANSWER     answer the open dialog: ok, cancel, esc, enter or close
+//   dialog:ANSWER     answer the open dialog: ok, cancel, esc, enter or close;
+//                     or fail, fail-no-memory: program code raises an error,
+//                     or runs out of memory, while the dialog is up, so that
+//                     the report itself fails
 //   print:FIELD       print FIELD's text
 //   close             click the window's Close button
 //
@@ -18,6 +21,8 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <new>
+#include <stdexcept>
 
 #include "app/tapplication.h"
 #include "tests/gui/person.h"
@@ -51,6 +56,10 @@ bool answerDialog(const QString &answer)
         QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
     else if (answer == QLatin1String("enter"))
         QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+    else if (answer == QLatin1String("fail"))
+        app::Guarded([] { throw std::runtime_error("raised while the report was shown"); });
+    else if (answer == QLatin1String("fail-no-memory"))
+        app::Guarded([] { throw std::bad_alloc(); });
     else
         box->close();
     return true;

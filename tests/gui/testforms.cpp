@@ -20,6 +20,19 @@ void Tf_throw::b_throwClick(QObject *)
     throw Exception(std::string(message.constData(), static_cast<std::size_t>(message.size())));
 }
 
+namespace {
+
+// What some library might throw: no std::exception, nothing to read from it.
+struct NoStandardException
+{ };
+
+} // namespace
+
+void Tf_throw::b_throwOtherClick(QObject *)
+{
+    throw NoStandardException();
+}
+
 void Tf_throw::b_countClick(QObject *)
 {
     ++clicks;

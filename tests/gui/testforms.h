@@ -11,7 +11,8 @@ class Tf_throw;
 class Tf_missinghandler;
 } // namespace Ui
 
-// Its button throws whatever message its edit holds; the other counts clicks.
+// Its button throws whatever message its edit holds; a second one throws
+// what is no standard exception at all; the last counts clicks.
 class Tf_throw : public TForm
 {
     Q_OBJECT
@@ -24,6 +25,7 @@ public:
 
 public slots:
     void b_throwClick(QObject *Sender);
+    void b_throwOtherClick(QObject *Sender);
     void b_countClick(QObject *Sender);
 
 protected:

@@ -46,6 +46,7 @@ private slots:
     void okGoesOnAndASecondErrorShowsAgain();
     void logEntry_data();
     void logEntry();
+    void exceptionOfNoStandardTypeIsUnknown();
 
     void controlWithAFontOfItsOwnShowsItsTextInIt();
     void handlerMissingFromTheClassIsAnError();
@@ -257,6 +258,29 @@ void ExceptionReportTest::logEntry()
     QVERIFY(lines[1].contains("Stack trace"));
     // The trace is of where the exception was raised, not of the report.
     QVERIFY2(lines[2].contains("Tf_throw::b_throwClick"), entry.constData());
+}
+
+void ExceptionReportTest::exceptionOfNoStandardTypeIsUnknown()
+{
+    // A handler that throws what is no std::exception: reported as every
+    // other, by the only words there are for it.
+    const qsizetype before = logContents().size();
+    DialogSeen seen;
+    whenDialogShows(seen, answerOk);
+    click(control(*window_, "b_throwOther"));
+    QVERIFY(seen.shown);
+    QCOMPARE(seen.text, QStringLiteral("Unknown exception.") + kButtonsText);
+    QCOMPARE(seen.buttons, (QStringList {"&OK", "Cancel"}));
+    if (!Application->DebugLog().FileName().empty()) {
+        const QList<QByteArray> lines = logContents().mid(before).split('\n');
+        QVERIFY(lines.size() > 2);
+        QCOMPARE(lines[0], QByteArray("TApplication.HandleException Unknown exception"));
+        QVERIFY(lines[1].contains("Stack trace"));
+    }
+    // OK goes on, as after any other.
+    QVERIFY(!Application->Terminated());
+    click(control(*window_, "b_count"));
+    QCOMPARE(window_->clicks, 1);
 }
 
 void ExceptionReportTest::controlWithAFontOfItsOwnShowsItsTextInIt()

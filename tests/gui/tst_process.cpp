@@ -98,6 +98,8 @@ private slots:
     void endsFromTheDialog_data();
     void endsFromTheDialog();
     void okGoesOn();
+    void reportThatFailsEndsAtOnce_data();
+    void reportThatFailsEndsAtOnce();
 
     void debugLog_data();
     void debugLog();
@@ -146,6 +148,28 @@ void ProcessTest::okGoesOn()
     QVERIFY2(r.err.contains("e_summe_aus = 0\nstep type:e_summe:10"), qPrintable(r.err));
     QVERIFY2(r.err.contains("e_summe_aus = 55\n"), qPrintable(r.err));
     QVERIFY(r.err.endsWith("ended\n"));
+}
+
+void ProcessTest::reportThatFailsEndsAtOnce_data()
+{
+    QTest::addColumn<QString>("fault"); // what goes wrong while the dialog is up
+    QTest::addColumn<QString>("said");
+    QTest::newRow("an error") << "dialog:fail"
+                              << "raised while the report was shown";
+    QTest::newRow("no memory left") << "dialog:fail-no-memory"
+                                    << "out of memory";
+}
+
+void ProcessTest::reportThatFailsEndsAtOnce()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, said);
+    const Run r = drive({"type:e_summe:x", "click:b_summen", fault, "close"});
+    QCOMPARE(r.status, QProcess::NormalExit);
+    QCOMPARE(r.exitCode, 3);
+    QVERIFY2(r.err.contains("dialog: \"x\" is an invalid integer."), qPrintable(r.err));
+    // One line, the last: nothing of the program runs after it.
+    QVERIFY2(r.err.endsWith("zorbelinge: cannot show the error report: " + said + "\n"), qPrintable(r.err));
 }
 
 void ProcessTest::debugLog_data()
