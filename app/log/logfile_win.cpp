@@ -34,7 +34,9 @@ LogFile LogFile::Open(const std::string &name, std::string &error)
 {
     if (!name.empty()) {
         // Appending data only: every write goes to the end of the file as
-        // one piece, also with other programs writing to it.
+        // one piece, also with other programs writing to it. QFile, which
+        // would put a long name in its \\?\ form itself, cannot open a file
+        // so: it asks for the right to write anywhere and seeks to the end.
         const HANDLE file = ::CreateFileW(ExtendedLengthPath(Wide(name)).c_str(),
             FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
