@@ -32,5 +32,5 @@ function(zorbelinge_forms_connect_nothing directory)
     zorbelinge_forms_connect_nothing("${subdirectory}")
   endforeach()
 endfunction()
-cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}"
-               CALL zorbelinge_forms_connect_nothing "${CMAKE_SOURCE_DIR}")
+# At the end of the directory that includes this, the project's top.
+cmake_language(DEFER CALL zorbelinge_forms_connect_nothing "${CMAKE_CURRENT_SOURCE_DIR}")
