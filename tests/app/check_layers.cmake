@@ -2,7 +2,7 @@
 # layer and those below it, never from one above, and support/ includes
 # nothing of app/. Every file of app/ belongs to a layer: a folder of that
 # name, or a file of that stem beside the folders, which may carry a
-# system's suffix (guard_win.cpp). docs/app.md's table of those suffixes
+# system's suffix (guard_win.cpp). docs/develop/app.md's table of those suffixes
 # holds the ones given.
 #
 #   cmake -DSOURCE_DIR=<project root> -DLAYERS=<layers, lowest first>
@@ -22,17 +22,17 @@ endif()
 set(faults "")
 string(REPLACE ";" "|" suffixes "${PLATFORMS}")
 
-# docs/app.md quotes the suffixes in a table, one a row: | `_posix` | ... |
-file(STRINGS ${SOURCE_DIR}/docs/app.md quoted REGEX "^\\| *`_[a-z]+` *\\|")
+# docs/develop/app.md quotes the suffixes in a table, one a row: | `_posix` | ... |
+file(STRINGS ${SOURCE_DIR}/docs/develop/app.md quoted REGEX "^\\| *`_[a-z]+` *\\|")
 list(TRANSFORM quoted REPLACE "^\\| *`_([a-z]+)`.*" "\\1")
 foreach(suffix IN LISTS PLATFORMS)
   if(NOT suffix IN_LIST quoted)
-    string(APPEND faults "  docs/app.md: its table of system suffixes lacks _${suffix}\n")
+    string(APPEND faults "  docs/develop/app.md: its table of system suffixes lacks _${suffix}\n")
   endif()
 endforeach()
 foreach(suffix IN LISTS quoted)
   if(NOT suffix IN_LIST PLATFORMS)
-    string(APPEND faults "  docs/app.md: its table of system suffixes has _${suffix}, which app/CMakeLists.txt does not list\n")
+    string(APPEND faults "  docs/develop/app.md: its table of system suffixes has _${suffix}, which app/CMakeLists.txt does not list\n")
   endif()
 endforeach()
 

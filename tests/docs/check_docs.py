@@ -13,8 +13,9 @@ prose, not `web.<case>.<engine>`. The tests are those `ctest
 --show-only=json-v1` lists in the build tree, or those of FILE: such a list
 saved, or one name a line.
 
-paths: every repository path that README.md, tests/README.md, docs/*.md,
-bench/README.md and packaging/README.md name is in the tree. A repository
+paths: every repository path that the documents (DOCUMENTS: README.md,
+tests/README.md, docs/ and its folders, bench/README.md and
+packaging/README.md) name is in the tree. A repository
 path is
   - a Markdown link's or picture's target that is not a web address, read
     from the document's folder; its #anchor a heading of the page it names;
@@ -40,6 +41,7 @@ the exit code is then 1.
 """
 
 import fnmatch
+import glob
 import json
 import os
 import re
@@ -47,7 +49,9 @@ import subprocess
 import sys
 import unicodedata
 
-DOCUMENTS = ["README.md", "tests/README.md", "docs/*.md", "bench/README.md", "packaging/README.md"]
+# The documents: the README, the pages beside what they describe, and docs/
+# with its folder for each reader.
+DOCUMENTS = ["README.md", "tests/README.md", "docs/*.md", "docs/*/*.md", "bench/README.md", "packaging/README.md"]
 
 faults = []
 
@@ -173,9 +177,8 @@ def backticked(text):
 def documents(source):
     paths = []
     for pattern in DOCUMENTS:
-        folder, name = os.path.split(pattern)
-        paths += sorted(os.path.join(folder, entry) for entry in os.listdir(os.path.join(source, folder))
-                        if fnmatch.fnmatch(entry, name))
+        paths += sorted(path for path in glob.glob(pattern, root_dir=source)
+                        if os.path.isfile(os.path.join(source, path)))
     return [Document(source, path) for path in paths]
 
 
