@@ -28,6 +28,14 @@ windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix qt6-base-dev qt6-
   googletest wine wine64 fonts-liberation xvfb openbox xdotool xclip x11-utils imagemagick python3
   icoutils nsis zip unzip wixl msitools python3-gi gir1.2-libmsi-1.0 osslsigncode openssl)
 
+# ...and to build the benchmarks (the preset bench) and run them
+# (scripts/bench): Google Benchmark; xcb with its damage extension, through
+# which the start-up probe sees the window's first paint; an X server to
+# show the windows on; and the toolkit's default font beside the window's
+# Arial (fonts-liberation), without which the texts, and the start-up
+# figures with them, fall back to whatever is there.
+bench_packages=("${run_packages[@]}" libbenchmark-dev libxcb1-dev libxcb-damage0-dev xvfb fonts-dejavu-core)
+
 # ...and to build the program for the browser and test it there, here
 # (scripts/web): emscripten (with Node.js, which runs its JavaScript parts),
 # this machine's Qt for its tools and its source package for Qt itself, the
