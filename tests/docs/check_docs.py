@@ -4,6 +4,7 @@
     check_docs.py tests-named SOURCE --tests FILE
     check_docs.py paths SOURCE
     check_docs.py scripts SOURCE
+    check_docs.py repeats SOURCE
 
 tests-named: every test CTest knows in a build is named in tests/README.md,
 in the first column of one of its tables headed "Tests", in backticks: by
@@ -35,6 +36,23 @@ scripts: in scripts/, a file without extension is a command, executable,
 and README.md's Layout row for `scripts/` names it; a `.sh` is a helper the
 commands source, not executable; any other file is named in that row too.
 
+repeats: a figure or fact is said in one place, the others linking to it.
+A fact here is a figure with its unit (29½ minutes, 1,769 s, 7.7 MB, 40 %,
+15 cores, 176 tests, 1.12x; not a whole number below 10, too common to be
+one fact), a size (592x418), or a version with its name: a release
+(Qt 6.4.2, emscripten 3.1.69) or a whole-number version (Wine 10, Orca 48),
+but not a series (Qt 6.4) nor a name that holds a number (Debian 12). It
+is read in the documents' prose and tables (not in code spans or fenced
+blocks, which quote commands and output) and in .ci/run's comments, each
+fact in one spelling (29½ minutes and 29.5 min alike). A place is a
+paragraph, a list or a table: the same fact twice in one is one saying (a
+comparison, a table's columns). Said in two places, a fact is a fault at
+the second and each after it, naming the first, unless it is a quote that
+a check holds to its source (the window's client size, its form's). The
+repeats known in pages still to be cut down (KNOWN_REPEATS) are passed over
+there, as they are to go; a fact listed that is no longer said twice is a
+fault, so the list shrinks with them.
+
 Each fault is a line that begins with the file, and the line in it, where
 it lies (for a test named nowhere, the line that defines the test follows);
 the exit code is then 1.
@@ -62,7 +80,8 @@ def fault(where, what):
 
 class Document:
     """A Markdown file as the checks read it: its prose, its code spans and
-    its tables, each with its line; fenced code blocks left out."""
+    its tables, each with its line; fenced code blocks and HTML comments
+    left out."""
 
     def __init__(self, source, path):
         self.path = path
@@ -79,8 +98,9 @@ class Document:
                 if line.strip().startswith(fence):
                     fence = None
                 lines[i] = ""
-        self.lines = lines
-        text = "\n".join(lines)
+        # An HTML comment is not shown: what it holds is read as blank.
+        text = re.sub(r"<!--.*?-->", lambda m: re.sub(r"[^\n]", " ", m.group(0)), "\n".join(lines), flags=re.S)
+        self.lines = text.split("\n")
         self.spans = []
         for match in re.finditer(r"(`+)(.+?)(?<!`)\1(?!`)", text, re.S):
             self.spans.append((self.line_at(text, match.start()), match.group(2).strip()))
@@ -347,6 +367,150 @@ def check_scripts(source):
             fault(where, f"the row for `scripts/` does not name `{entry}` (scripts/{entry})")
 
 
+# repeats
+
+# A number as the documents write one: 1,769, 7.7, 29½, ½.
+NUMBER = r"(?:\d{1,3}(?:,\d{3})+|\d+)(?:\.\d+)?[½¼¾]?|[½¼¾]"
+# Units, each with the one spelling a fact is compared under.
+UNITS = {
+    "ns": "ns", "µs": "µs", "ms": "ms", "s": "s", "second": "s", "seconds": "s",
+    "min": "min", "minute": "min", "minutes": "min", "hour": "h", "hours": "h",
+    "bytes": "bytes", "KB": "KB", "MB": "MB", "GB": "GB", "KiB": "KiB", "MiB": "MiB", "GiB": "GiB",
+    "Mbit/s": "Mbit/s", "%": "%", "cores": "cores", "tests": "tests", "dpi": "dpi", "characters": "characters",
+}
+QUANTITY = re.compile(rf"(?<![\w.,/½¼¾-])({NUMBER})(?:(?: to |–)({NUMBER}))?"
+                      rf"(?:x(?![\w×])|\s?({'|'.join(sorted(map(re.escape, UNITS), key=len, reverse=True))})(?![\w/]))")
+SIZE_FACT = re.compile(r"(?<![\w.])(\d{2,}) ?[x×] ?(\d{2,})(?!\w)")
+# A version with its name: a release (Qt 6.4.2, emscripten 3.1.69) or a
+# tool's whole-number version (Wine 10, Orca 48, GCC 12). Two parts
+# (Qt 6.4, AppStream 1.0) name a series, of which a page may say what it
+# does as often as it needs; so does a whole number after a name that
+# holds one (Debian 12, Qt 6, GPL 3, Liberation Sans 2).
+VERSION = re.compile(r"\b([A-Z][\w+-]*(?: ESR)?|emscripten|nginx|weston|clang|wixl|msitools|osslsigncode|lintian)"
+                     r" (\d+(?:\.\d+){2,}|\d+)(?![\w.]*\w)(?!\.\d)")
+NAMES_WITH_A_NUMBER = {"Debian", "Ubuntu", "Windows", "Qt", "GPL", "LGPL", "OFL", "Sans", "WebGL", "C"}
+# Read besides the documents: the comments of the scripts that say how
+# long the runs take.
+COMMENTED = [".ci/run"]
+
+
+def number_value(text):
+    text = text.replace(",", "")
+    for fraction, value in (("½", ".5"), ("¼", ".25"), ("¾", ".75")):
+        if text.endswith(fraction):
+            text = (text[:-1] or "0") + value
+    return text
+
+
+def figures(text):
+    """The facts a text says: (fact, offset), each fact in one spelling."""
+    for match in QUANTITY.finditer(text):
+        low, high, unit = match.groups()
+        # A whole number below 10 (2 s, 1 MiB, 5 MB) is too common to be
+        # the same fact where it stands twice.
+        if high is None and re.fullmatch(r"\d", low):
+            continue
+        value = number_value(low) + (f" to {number_value(high)}" if high else "")
+        yield f"{value} {UNITS[unit]}" if unit else f"{value}x", match.start()
+    for match in SIZE_FACT.finditer(text):
+        yield f"{match.group(1)}x{match.group(2)}", match.start()
+    for match in VERSION.finditer(text):
+        name, version = match.groups()
+        if "." in version or name not in NAMES_WITH_A_NUMBER:
+            yield f"{name} {version}", match.start()
+
+
+def blocks(lines, first=1):
+    """A text's places: each paragraph, list or table (lines up to a blank
+    one), with the line it starts on."""
+    block, start = [], first
+    for n, line in enumerate(lines, first):
+        if line.strip():
+            if not block:
+                start = n
+            block.append(line)
+        elif block:
+            yield start, "\n".join(block)
+            block = []
+    if block:
+        yield start, "\n".join(block)
+
+
+def held_quotes(source):
+    """What a document may quote as often as it needs, as a check holds
+    each quote to its source: the window's client size, which its form
+    (uzorbelinge.ui) gives."""
+    import xml.etree.ElementTree as ET
+    rect = ET.parse(os.path.join(source, "uzorbelinge.ui")).getroot().find("widget/property[@name='geometry']/rect")
+    return {f"{rect.findtext('width')}x{rect.findtext('height')}"}
+
+
+# Repeats known in the pages still to be cut down to what their readers
+# need: tests/README.md's timings and Debian 13 narrative, bench/README.md's
+# superseded tables, docs/web.md's five readers. For each page, the facts
+# whose sayings there are passed over, as if gone already: each is said
+# once more elsewhere, or again on the page itself. A fact listed that is no
+# longer said twice is a fault, so the list shrinks with the pages.
+KNOWN_REPEATS = {
+    "tests/README.md": {
+        "1.5 Mbit/s", "1.5 to 2 min", "7.7 MB", "9.5 min", "10 s", "15 cores", "29.5 min", "40 min", "70 min",
+        "82 tests", "92 s", "125 %", "176 tests", "186 tests", "200 %", "260 characters", "320x568",
+        "1024x768", "1280x1024", "1366x768", "1769 s", "524288 characters", "Orca 43", "Orca 48", "Qt 6.8.2",
+        "Wine 10", "Wine 8", "emscripten 3.1.69",
+    },
+    "bench/README.md": {
+        "0.12 MB", "0.14 s", "0.17 s", "0.21 s", "0.26 s", "0.28 s", "0.3 KB", "0.38 s", "0.39 s", "0.6x",
+        "0.9 KB", "0.96x", "0.98x", "1.00x", "1.02x", "1.06x", "1.1 KB", "1.10x", "1.12x", "1.2x", "1.22x",
+        "1.30x", "1.5 s", "1.94 s", "2.78 MB", "3.37 MB", "3.42 MB", "3.49 MB", "3.5 MB", "3.55 MB", "25 MB",
+        "50 ms", "96 dpi", "192 dpi", "200 %", "1280x1024", "1647 ms", "524288 characters", "Apache 2.4.72",
+        "Chromium 156", "Qt 6.4.2", "Qt 6.8.2", "Wine 10", "Wine 8", "nginx 1.22.1",
+    },
+    "docs/web.md": {
+        "1.5 Mbit/s", "2.8 MB", "3.5 MB", "7.7 MB", "125 %", "200 %", "255 bytes", "320x568", "1024x768",
+        "1366x768", "Apache 2.4.72", "Orca 43", "Orca 48", "Qt 6.4.2", "Qt 6.8.2", "nginx 1.22.1",
+    },
+}
+
+
+def check_repeats(source):
+    said, passed_over = {}, {}
+    held = held_quotes(source)
+
+    def read(path, places):
+        for line, text in places:
+            # A figure may run over a line break.
+            for fact in dict.fromkeys(fact for fact, _ in figures(" ".join(text.split()))):
+                if fact in held:
+                    continue
+                where = f"{path}:{line}"
+                if fact in KNOWN_REPEATS.get(path, ()):
+                    passed_over.setdefault((path, fact), []).append(where)
+                else:
+                    said.setdefault(fact, []).append(where)
+
+    for doc in documents(source):
+        # In a document's prose and tables; code spans are commands and
+        # names, and fenced blocks quote them.
+        read(doc.path, blocks(doc.prose.split("\n")))
+    for path in COMMENTED:
+        with open(os.path.join(source, path), encoding="utf-8") as f:
+            lines = [line.lstrip()[1:] if line.lstrip().startswith("#") else "" for line in f.read().split("\n")]
+        read(path, blocks(lines))
+    for fact, places in said.items():
+        for place in places[1:]:
+            fault(place, f"\"{fact}\" is said already at {places[0]}: a figure or fact in one place, "
+                  "the others linking to it")
+    # The list holds only what is still a repeat, so that it shrinks as the
+    # pages are cut down.
+    for path, facts in KNOWN_REPEATS.items():
+        for fact in sorted(facts):
+            here = passed_over.get((path, fact), [])
+            everywhere = len(said.get(fact, [])) + sum(len(places) for (_, other), places in passed_over.items()
+                                                       if other == fact)
+            if not here or everywhere < 2:
+                fault(path, f"KNOWN_REPEATS passes over \"{fact}\" here, which is said "
+                      + ("nowhere here" if not here else "once in all") + ": take it off the list")
+
 def main(argv):
     what, source = argv[1], os.path.abspath(argv[2])
     options = dict(zip(argv[3::2], argv[4::2]))
@@ -360,6 +524,8 @@ def main(argv):
         check_paths(source)
     elif what == "scripts":
         check_scripts(source)
+    elif what == "repeats":
+        check_repeats(source)
     else:
         sys.exit(__doc__)
     for line in faults:
