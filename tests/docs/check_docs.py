@@ -385,10 +385,11 @@ SIZE_FACT = re.compile(r"(?<![\w.])(\d{2,}) ?[x×] ?(\d{2,})(?!\w)")
 # tool's whole-number version (Wine 10, Orca 48, GCC 12). Two parts
 # (Qt 6.4, AppStream 1.0) name a series, of which a page may say what it
 # does as often as it needs; so does a whole number after a name that
-# holds one (Debian 12, Qt 6, GPL 3, Liberation Sans 2).
+# holds one (Debian 12, Qt 6, GPL 3, Liberation Sans 2, Raspberry Pi 4).
 VERSION = re.compile(r"\b([A-Z][\w+-]*(?: ESR)?|emscripten|nginx|weston|clang|wixl|msitools|osslsigncode|lintian)"
                      r" (\d+(?:\.\d+){2,}|\d+)(?![\w.]*\w)(?!\.\d)")
-NAMES_WITH_A_NUMBER = {"Debian", "Ubuntu", "Windows", "Qt", "GPL", "LGPL", "OFL", "Sans", "WebGL", "C"}
+NAMES_WITH_A_NUMBER = {"Debian", "Ubuntu", "Windows", "Qt", "GPL", "LGPL", "OFL", "Sans", "WebGL", "C",
+                       "Pi", "Zero", "Module"}
 # Read besides the documents: the comments of the scripts that say how
 # long the runs take.
 COMMENTED = [".ci/run"]
