@@ -84,21 +84,69 @@ client_area() {
                              /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}'
 }
 
-# Where to click each control in the window's client area: "x y" by name.
+# What the form says of the window (form_places.py): where to click each
+# control in the client area, "x y" by name; the client area, "x y width
+# height"; and the tab order, the controls' names in the order Tab visits
+# them.
 declare -A place=()
+form_client=
+tab_order=()
 read_places() {
   local name x y
   while read -r name x y; do
     place[$name]="$x $y"
   done < <(python3 "$here_drive/form_places.py" "$form")
   [ -n "${place[BitBtn1]:-}" ] || fail "no controls read from $form"
+  form_client=$(python3 "$here_drive/form_places.py" --client "$form")
+  mapfile -t tab_order < <(python3 "$here_drive/form_places.py" --tab-order "$form")
 }
 
+# Fails unless the window's client area stands where the form puts it, at
+# the form's size.
+expect_form_client_area() {
+  [ "$left $top $width $height" = "$form_client" ] ||
+    fail "client area at $left,$top size ${width}x$height, expected (x y width height) $form_client"
+}
+
+# The keys that move the focus from the control FROM to the control TO as a
+# person does it: Tab as often as the tab order takes (tab), or Shift+Tab
+# (shift_tab).
+tabs_between() {
+  local from=$1 to=$2 i at_from= at_to=
+  for i in "${!tab_order[@]}"; do
+    [ "${tab_order[$i]}" = "$from" ] && at_from=$i
+    [ "${tab_order[$i]}" = "$to" ] && at_to=$i
+  done
+  [ -n "$at_from" ] && [ -n "$at_to" ] || fail "the tab order has no $from or no $to"
+  echo $(((at_to - at_from + ${#tab_order[@]}) % ${#tab_order[@]}))
+}
+
+tab() {
+  local count
+  count=$(tabs_between "$1" "$2")
+  [ "$count" -eq 0 ] || xdotool key --delay 50 $(printf 'Tab %.0s' $(seq "$count"))
+}
+
+shift_tab() {
+  local count
+  count=$(tabs_between "$2" "$1")
+  [ "$count" -eq 0 ] || xdotool key --delay 50 $(printf 'shift+Tab %.0s' $(seq "$count"))
+}
+
+# A click in the middle of the control. Where the pointer is there already,
+# it stays: xdotool's --sync would wait for a move that never comes.
 click() {
-  local xy
+  local xy x y pointer
   [ -n "${place[$1]:-}" ] || fail "the form places no control $1"
   read -r -a xy <<<"${place[$1]}"
-  xdotool mousemove --sync $((left + xy[0])) $((top + xy[1])) click 1
+  x=$((left + xy[0]))
+  y=$((top + xy[1]))
+  pointer=$(xdotool getmouselocation | sed 's/^x:\([0-9]*\) y:\([0-9]*\) .*/\1 \2/')
+  if [ "$pointer" = "$x $y" ]; then
+    xdotool click 1
+  else
+    xdotool mousemove --sync "$x" "$y" click 1
+  fi
   sleep 0.15
 }
 
@@ -120,6 +168,40 @@ expect_field() {
   local got
   got=$(read_field "$1")
   [ "$got" = "$2" ] || fail "$1 shows '$got', expected '$2'"
+}
+
+# The rows' cases that the tests of a real window use (row_cases.json), one
+# a line: input, text, button, output, result, separated by tabs.
+window_cases() {
+  python3 - "$here_drive/row_cases.json" <<'EOF'
+import json, sys
+table = json.load(open(sys.argv[1], encoding="utf-8"))
+rows = {row["row"]: row for row in table["rows"]}
+for row, _, text, result, *window in table["cases"]:
+    if window == ["window"]:
+        r = rows[row]
+        print(r["input"], text, r["button"], r["output"], result, sep="\t")
+EOF
+}
+
+# Each of those cases as a person does it: typed into its row's input, its
+# button clicked, its output read; the first one's button reached from the
+# input by Tab and pressed with Space instead.
+use_rows() {
+  local input text button output result first=1
+  while IFS=$'\t' read -r -u 3 input text button output result; do
+    type_into "$input" "$text"
+    if [ -n "$first" ]; then
+      tab "$input" "$button"
+      xdotool key space
+      sleep 0.3
+      first=
+    else
+      click "$button"
+    fi
+    expect_field "$output" "$result"
+  done 3< <(window_cases)
+  [ -z "$first" ] || fail "no case of row_cases.json is marked for a real window"
 }
 
 expect_exit_zero() {

@@ -18,11 +18,13 @@
 #
 # Inputs (-D): SITE, PAGE (packaging/web), PROGRAM_JS, PROGRAM_WASM, SVG (the
 # icon), RSVG (rsvg-convert), ICON_SIZES (separated by blanks), THEME_COLOR,
-# BACKGROUND_COLOR, NAME, DESCRIPTION.
+# BACKGROUND_COLOR, NAME, DESCRIPTION, FORM (the window's form), FORM_PLACES
+# (tests/form_places.py, which reads it) and PYTHON (python3, which runs that).
 
 cmake_policy(VERSION 3.25)
 
-foreach(input SITE PAGE PROGRAM_JS PROGRAM_WASM SVG RSVG ICON_SIZES THEME_COLOR BACKGROUND_COLOR NAME DESCRIPTION)
+foreach(input SITE PAGE PROGRAM_JS PROGRAM_WASM SVG RSVG ICON_SIZES THEME_COLOR BACKGROUND_COLOR NAME DESCRIPTION FORM
+        FORM_PLACES PYTHON)
   if(NOT DEFINED ${input})
     message(FATAL_ERROR "site.cmake needs -D${input}=...")
   endif()
@@ -102,6 +104,15 @@ file(WRITE "${SITE}/manifest.webmanifest" "${manifest}")
 add_to_site(manifest.webmanifest)
 
 # --- The page and the program, under versioned names -----------------------
+# The window's client size, from its form, which the page's style sheets are
+# given for @WINDOW_WIDTH@ and @WINDOW_HEIGHT@.
+execute_process(COMMAND "${PYTHON}" "${FORM_PLACES}" --client "${FORM}" OUTPUT_VARIABLE client RESULT_VARIABLE failed)
+if(failed OR NOT client MATCHES "^[0-9]+ [0-9]+ ([0-9]+) ([0-9]+)\n$")
+  message(FATAL_ERROR "${FORM_PLACES} --client ${FORM} gave no client area: ${client}")
+endif()
+set(WINDOW_WIDTH ${CMAKE_MATCH_1})
+set(WINDOW_HEIGHT ${CMAKE_MATCH_2})
+
 # Every file of PAGE that index.html names in an attribute, and the program's
 # .js and .wasm (named there as zorbelinge.js and zorbelinge.wasm, whatever
 # the program).
@@ -121,9 +132,18 @@ foreach(quoted IN LISTS named)
   endif()
   get_filename_component(stem "${file}" NAME_WLE)
   get_filename_component(extension "${file}" LAST_EXT)
+  if(extension STREQUAL ".css")
+    file(READ "${file}" style)
+    string(CONFIGURE "${style}" style @ONLY)
+    set(file "${SITE}/versioned/${name}")
+    file(WRITE "${file}" "${style}")
+  endif()
   short_hash("${file}" hash)
   set(versioned "versioned/${stem}.${hash}${extension}")
   file(COPY_FILE "${file}" "${SITE}/${versioned}")
+  if(extension STREQUAL ".css")
+    file(REMOVE "${file}")
+  endif()
   add_to_site("${versioned}")
   string(REPLACE "=\"${name}\"" "=\"${versioned}\"" page "${page}")
 endforeach()

@@ -10,22 +10,29 @@ Runs on a session bus of its own (see a11y_test.sh); exits 1 on the first
 failure.
 """
 
+import json
 import os
 import subprocess
 import sys
 import time
+import xml.etree.ElementTree as ET
 
 import pyatspi
 
+TESTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+sys.path.insert(0, TESTS)
+import form_places  # noqa: E402
+
 PROGRAM = sys.argv[1]
 
-# Each row: the caption of its button, what is typed, what the output shows.
-ROWS = [
-    ("Summen", "10", "55"),
-    ("Fakultät", "20", "2432902008176640000"),
-    ("Fibonacci", "10", "89"),
-    ("Ampelereignis", "gelb", "Kreuzung räumen"),
-]
+# Each row: the caption of its button, what is typed, what the output shows:
+# the first case of each row that the tests of a real window use.
+with open(os.path.join(TESTS, "row_cases.json"), encoding="utf-8") as f:
+    TABLE = json.load(f)
+ROWS = [next((row, text, result) for row, _, text, result, *window in TABLE["cases"]
+             if row == each["row"] and window == ["window"]) for each in TABLE["rows"]]
+# The controls the form places, which the window shows.
+CONTROLS = len(list(form_places.controls(ET.parse(os.path.join(TESTS, "..", "uzorbelinge.ui")).getroot().find("widget"))))
 HINTS = {"Fakultät: Eingabe": "(max. bis 20!)"}
 
 program = None
@@ -62,7 +69,7 @@ def application_of(pid):
 def shown_frame(app):
     """The program's window, once it is shown with all its controls."""
     for child in app:
-        if child.getState().contains(pyatspi.STATE_SHOWING) and child.childCount == 18:
+        if child.getState().contains(pyatspi.STATE_SHOWING) and child.childCount == CONTROLS:
             return child
     return None
 

@@ -13,8 +13,16 @@
 #include <ostream>
 
 #include "app/properties/screenfit.h"
+#include "tests/gui/form.h"
 
 namespace {
+
+// Where the form places the window's client area, and its size.
+QRect FormClient()
+{
+    static const QRect client = form::read().client;
+    return client;
+}
 
 struct Screen
 {
@@ -88,8 +96,9 @@ TEST_P(FitAtEveryScale, WholeWindowOnTheScreenMovedNoFurtherThanItTakes)
             Logical(frame.right(), scale), Logical(frame.bottom(), scale));
         // The window as the form places it, and one size smaller by a
         // pixel, whose height the scale rounds the other way.
-        for (const QSize size : {QSize(592, 418), QSize(591, 417)}) {
-            const QRect client(origin + QPoint(471, 159), size);
+        const QSize formSize = FormClient().size();
+        for (const QSize size : {formSize, formSize - QSize(1, 1)}) {
+            const QRect client(origin + FormClient().topLeft(), size);
             const QRect fitted = app::Fitted(client, margins, available, scale, origin);
             const QRect shown = PixelRect(fitted, origin, scale).marginsAdded(frame);
             SCOPED_TRACE(testing::Message()
@@ -116,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, FitAtEveryScale,
 // Where the whole window fits at its place, it stays there.
 TEST(FitAtScaleOne, WindowThatFitsStaysWhereTheFormPlacesIt)
 {
-    const QRect client(471, 159, 592, 418);
+    const QRect client = FormClient();
     EXPECT_EQ(app::Fitted(client, {1, 20, 1, 5}, {0, 0, 1280, 1024}), client);
 }
 

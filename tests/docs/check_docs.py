@@ -5,6 +5,7 @@
     check_docs.py paths SOURCE
     check_docs.py scripts SOURCE
     check_docs.py repeats SOURCE
+    check_docs.py form SOURCE
 
 tests-named: every test CTest knows in a build is named in tests/README.md,
 in the first column of one of its tables headed "Tests", in backticks: by
@@ -52,6 +53,14 @@ a check holds to its source (the window's client size, its form's). The
 repeats known in pages still to be cut down (KNOWN_REPEATS) are passed over
 there, as they are to go; a fact listed that is no longer said twice is a
 fault, so the list shrinks with them.
+
+form: where the documents quote the window's facts, they quote its form
+(uzorbelinge.ui, as tests/form_places.py reads it): the client area's size
+and where it stands. A quote is a size (592x418, 592 x 418, 592×418), or a
+place after "at" or "place" (471, 159 or 471,159), where the words before
+it in its clause (back to the last . ; : ( ) |) name the window, its client
+area or its stored place, and no screen, viewport, laptop, phone, tablet
+or dialog: "shows the window at 592x418", "client area at 471, 159".
 
 Each fault is a line that begins with the file, and the line in it, where
 it lies (for a test named nowhere, the line that defines the test follows);
@@ -511,6 +520,40 @@ def check_repeats(source):
             if not here or everywhere < 2:
                 fault(path, f"KNOWN_REPEATS passes over \"{fact}\" here, which is said "
                       + ("nowhere here" if not here else "once in all") + ": take it off the list")
+# form
+
+SIZE = re.compile(r"(?<![\d,.])(\d{2,}) ?[x×] ?(\d{2,})(?!\d|,\d)")
+PLACE = re.compile(r"\b(?:at|place) (\d+), ?(\d+)(?!\d|,\d)")
+QUOTING = re.compile(r"\bwindow|\bclient area\b|\bstored place\b", re.I)
+NOT_THE_WINDOW = re.compile(r"screen|viewport|laptop|phone|tablet|iPad|Chromebook|dialog", re.I)
+
+
+def window_quoted(text, start):
+    """Whether the figure at `start` is said of the window: by the words
+    before it in its clause."""
+    clause = re.split(r"[.;:()|]", text[max(0, start - 80):start])[-1].replace("*", "")
+    clause = " ".join(clause.split())
+    return QUOTING.search(clause) and not NOT_THE_WINDOW.search(clause)
+
+
+def check_form(source):
+    sys.path.insert(0, os.path.join(source, "tests"))
+    import form_places
+    import xml.etree.ElementTree as ET
+
+    client = form_places.client_of(ET.parse(os.path.join(source, "uzorbelinge.ui")).getroot().find("widget"))
+    size, place = (client["width"], client["height"]), (client["x"], client["y"])
+    for doc in documents(source):
+        for pattern, fact, what in ((SIZE, size, "size"), (PLACE, place, "place")):
+            for match in pattern.finditer(doc.prose):
+                if not window_quoted(doc.prose, match.start(1)):
+                    continue
+                found = (int(match.group(1)), int(match.group(2)))
+                if found != fact:
+                    fault(doc.where(doc.line_at(doc.prose, match.start())),
+                          f"the window's {what} {match.group(0)}: its form (uzorbelinge.ui) has "
+                          + ("x".join if what == "size" else ", ".join)(str(n) for n in fact))
+
 
 def main(argv):
     what, source = argv[1], os.path.abspath(argv[2])
@@ -527,6 +570,8 @@ def main(argv):
         check_scripts(source)
     elif what == "repeats":
         check_repeats(source)
+    elif what == "form":
+        check_form(source)
     else:
         sys.exit(__doc__)
     for line in faults:

@@ -1,5 +1,10 @@
 // The window as a pupil meets it: where everything stands, what it shows,
-// where the focus goes, and what typing and clicking do.
+// where the focus goes, and what typing and clicking do. Where everything
+// stands and the order Tab goes in are the form's (uzorbelinge.ui), what
+// the rows compute the table of their cases (row_cases.json): the window
+// shown is held to them, and they to what matters to a pupil (nothing
+// overlaps, everything lies within the window, Tab goes down each column
+// and then on to the next).
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +16,7 @@
 #include <limits>
 #include <memory>
 
+#include "tests/gui/form.h"
 #include "tests/gui/person.h"
 #include "tests/gui/testmain.h"
 #include "uzorbelinge.h"
@@ -28,11 +34,13 @@ private slots:
     void windowPlaceAndCaption();
     void controls_data();
     void controls();
+    void controlsNeitherOverlapNorLeaveTheWindow();
     void titleIsBlueAndLarger();
     void editsFitTheirFont();
     void controlsStayWhenResized();
 
     void startsInFirstInputWithItsTextSelected();
+    void tabOrderGoesDownEachColumnThenRight();
     void tabVisitsInputsButtonsOutputsClose();
     void tabSelectsTheWholeText();
     void clickSelectsOnReleaseThenPlacesTheCaret();
@@ -40,13 +48,10 @@ private slots:
     void focusedButtonIsPressedByKey_data();
     void focusedButtonIsPressedByKey();
 
-    void trafficLight_data();
-    void trafficLight();
+    void rowCases_data();
+    void rowCases();
     void trafficLightSameResultWhenPressedAgain();
     void resultShowsFromItsStart();
-
-    void numberRows_data();
-    void numberRows();
 
     void notANumber_data();
     void notANumber();
@@ -59,7 +64,42 @@ private slots:
 private:
     std::unique_ptr<Tf_zorbelinge> window_;
     QWidget &w() { return *window_; }
+    // Tab from the control `from`, which has the focus, to `to`, as often
+    // as the form's tab order takes.
+    void tab(const char *from, const char *to);
 };
+
+namespace {
+
+const form::Form &theForm()
+{
+    static const form::Form read = form::read();
+    return read;
+}
+
+const form::RowCases &rowTable()
+{
+    static const form::RowCases read = form::readRowCases();
+    return read;
+}
+
+// The controls the form places, in its order, as the window shows them.
+QList<QWidget *> shownControls(QWidget &window)
+{
+    QList<QWidget *> shown;
+    for (const form::Control &c : theForm().controls)
+        shown << control(window, qPrintable(c.name));
+    return shown;
+}
+
+} // namespace
+
+void WindowTest::tab(const char *from, const char *to)
+{
+    QCOMPARE(focusName(), QLatin1String(from));
+    for (int i = theForm().tabsBetween(QLatin1String(from), QLatin1String(to)); i > 0; --i)
+        press(w(), Qt::Key_Tab);
+}
 
 void WindowTest::init()
 {
@@ -76,7 +116,7 @@ void WindowTest::cleanup()
 void WindowTest::windowPlaceAndCaption()
 {
     QCOMPARE(w().windowTitle(), QStringLiteral("Zorbelinge"));
-    QCOMPARE(w().geometry(), QRect(471, 159, 592, 418)); // the client area, frame outside
+    QCOMPARE(w().geometry(), theForm().client); // the client area, frame outside
     QCOMPARE(w().objectName(), QStringLiteral("f_zorbelinge"));
     const QList<QSize> sizes = w().windowIcon().availableSizes();
     for (int side : {16, 32, 48, 64})
@@ -86,53 +126,29 @@ void WindowTest::windowPlaceAndCaption()
 void WindowTest::controls_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QRect>("place"); // labels: width and height follow the font, 0 here
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("pixels"); // 0: the window's font
-
-    auto row = [](const char *name, const char *kind, QRect place, const char *text, int pixels) {
-        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(kind) << place
-                            << QString::fromUtf8(text) << pixels;
-    };
-    row("Label1", "QLabel", {28, 15, 0, 0}, "Zorbelinge in PASCAL", 24);
-    row("e_summe", "QLineEdit", {32, 105, 56, 0}, "0", 21);
-    row("e_fakult", "QLineEdit", {32, 168, 56, 0}, "0", 21);
-    row("e_fibo", "QLineEdit", {32, 226, 56, 0}, "0", 21);
-    row("e_ampel", "QLineEdit", {32, 293, 56, 0}, "-", 21);
-    row("Label2", "QLabel", {32, 63, 0, 0}, "Eingabe", 21);
-    row("Label3", "QLabel", {150, 63, 0, 0}, "Funktion ausführen", 21);
-    row("Label4", "QLabel", {376, 64, 0, 0}, "Ausgabe", 21);
-    row("b_summen", "QPushButton", {150, 105, 150, 30}, "Summen", 21);
-    row("b_fakultaet", "QPushButton", {150, 166, 150, 30}, "Fakultät", 21);
-    row("b_fibo", "QPushButton", {150, 226, 150, 30}, "Fibonacci", 21);
-    row("b_ampel", "QPushButton", {150, 293, 150, 30}, "Ampelereignis", 21);
-    row("e_summe_aus", "QLineEdit", {376, 105, 159, 0}, "0", 21);
-    row("e_fakult_aus", "QLineEdit", {320, 166, 257, 0}, "0", 21);
-    row("e_fibo_aus", "QLineEdit", {376, 226, 160, 0}, "0", 21);
-    row("e_ampel_aus", "QLineEdit", {376, 293, 159, 0}, "-", 21);
-    row("BitBtn1", "QPushButton", {376, 352, 159, 31}, "&Close", 19);
-    row("Label5", "QLabel", {192, 200, 0, 0}, "(max. bis 20!)", 0);
+    for (const form::Control &c : theForm().controls)
+        QTest::newRow(qPrintable(c.name)) << c.name;
 }
 
+// Each control as the form has it: its class, place, size, text and font.
+// An auto-sized label takes its caption's size in its font, an auto-sized
+// edit keeps its width and takes its font's height.
 void WindowTest::controls()
 {
     QFETCH(QString, name);
-    QFETCH(QString, kind);
-    QFETCH(QRect, place);
-    QFETCH(QString, text);
-    QFETCH(int, pixels);
+    const form::Control &expected = theForm().control(name);
 
     QWidget *c = control(w(), qPrintable(name));
-    QCOMPARE(c->metaObject()->className(), kind);
-    QCOMPARE(c->pos(), place.topLeft());
-    if (place.width() > 0)
-        QCOMPARE(c->width(), place.width());
-    if (place.height() > 0)
-        QCOMPARE(c->height(), place.height());
+    QCOMPARE(c->metaObject()->className(), expected.className);
+    QCOMPARE(c->pos(), expected.rect.topLeft());
+    auto *label = qobject_cast<QLabel *>(c);
+    if (!(label && expected.autoSize))
+        QCOMPARE(c->width(), expected.rect.width());
+    if (!expected.autoSize)
+        QCOMPARE(c->height(), expected.rect.height());
 
     QString shown;
-    if (auto *label = qobject_cast<QLabel *>(c)) {
+    if (label) {
         shown = label->text();
         // A label takes the size of its caption in its font: nothing is cut.
         const QFontMetrics metrics(label->font());
@@ -146,14 +162,31 @@ void WindowTest::controls()
     } else {
         shown = qobject_cast<QAbstractButton *>(c)->text();
     }
-    QCOMPARE(shown, text);
+    QCOMPARE(shown, expected.text);
 
-    if (pixels == 0) {
+    if (expected.fontFamily.isEmpty()) {
         QVERIFY(!c->testAttribute(Qt::WA_SetFont)); // the window's font
     } else {
         QVERIFY(c->testAttribute(Qt::WA_SetFont));
-        QCOMPARE(c->font().family(), QStringLiteral("Arial"));
-        QCOMPARE(QFontInfo(c->font()).pixelSize(), pixels);
+        QCOMPARE(c->font().family(), expected.fontFamily);
+        QCOMPARE(QFontInfo(c->font()).pixelSize(), expected.fontPixelSize);
+    }
+}
+
+// As the window shows them, with the sizes that follow their fonts: no
+// control covers another, and each lies wholly within the window.
+void WindowTest::controlsNeitherOverlapNorLeaveTheWindow()
+{
+    const QList<QWidget *> shown = shownControls(w());
+    QVERIFY(shown.size() > 1);
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const QRect place = shown[i]->geometry();
+        QVERIFY2(w().rect().contains(place),
+            qPrintable(shown[i]->objectName() + QStringLiteral(" reaches beyond the window")));
+        for (qsizetype j = i + 1; j < shown.size(); ++j) {
+            QVERIFY2(!place.intersects(shown[j]->geometry()),
+                qPrintable(shown[i]->objectName() + QStringLiteral(" overlaps ") + shown[j]->objectName()));
+        }
     }
 }
 
@@ -196,23 +229,47 @@ void WindowTest::startsInFirstInputWithItsTextSelected()
     QCOMPARE(read(w(), "e_summe"), QStringLiteral("7"));
 }
 
+// The form's tab order as a pupil reads the window: every control that
+// takes the focus, once; down a column (controls whose left and right
+// edges overlap), then on to the top of the next column to the right. So
+// the inputs, the buttons, the outputs and Close.
+void WindowTest::tabOrderGoesDownEachColumnThenRight()
+{
+    const QStringList &order = theForm().tabOrder;
+    QStringList focusable;
+    for (QWidget *c : shownControls(w())) {
+        if (c->focusPolicy() & Qt::TabFocus)
+            focusable << c->objectName();
+    }
+    QStringList sorted = order;
+    sorted.sort();
+    focusable.sort();
+    QCOMPARE(sorted, focusable);
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        const QRect from = control(w(), qPrintable(order[i - 1]))->geometry();
+        const QRect to = control(w(), qPrintable(order[i]))->geometry();
+        const bool sameColumn = from.left() <= to.right() && to.left() <= from.right();
+        QVERIFY2(sameColumn ? to.top() > from.bottom() : to.left() > from.right(),
+            qPrintable(QStringLiteral("Tab goes from ") + order[i - 1] + QStringLiteral(" to ") + order[i]));
+    }
+}
+
+// Tab visits the controls in the form's order, and from the last one comes
+// back to the first.
 void WindowTest::tabVisitsInputsButtonsOutputsClose()
 {
     QStringList visited {focusName()};
-    for (int i = 0; i < 13; ++i) {
+    for (qsizetype i = 0; i < theForm().tabOrder.size(); ++i) {
         press(w(), Qt::Key_Tab);
         visited << focusName();
     }
-    const QStringList expected {"e_summe", "e_fakult", "e_fibo", "e_ampel", "b_summen", "b_fakultaet",
-        "b_fibo", "b_ampel", "e_summe_aus", "e_fakult_aus", "e_fibo_aus", "e_ampel_aus", "BitBtn1",
-        "e_summe"};
-    QCOMPARE(visited, expected);
+    QCOMPARE(visited, theForm().tabOrder + QStringList {theForm().tabOrder.first()});
 }
 
 void WindowTest::tabSelectsTheWholeText()
 {
     control<QLineEdit>(w(), "e_fakult")->setText(QStringLiteral("123"));
-    press(w(), Qt::Key_Tab);
+    tab("e_summe", "e_fakult");
     QCOMPARE(focusName(), QStringLiteral("e_fakult"));
     QCOMPARE(control<QLineEdit>(w(), "e_fakult")->selectedText(), QStringLiteral("123"));
     typeText(w(), QStringLiteral("5"));
@@ -268,47 +325,40 @@ void WindowTest::focusedButtonIsPressedByKey()
 {
     QFETCH(Qt::Key, key);
     typeInto(w(), "e_ampel", QStringLiteral("gelb"));
-    press(w(), Qt::Key_Tab); // from the last input to the first button
-    QCOMPARE(focusName(), QStringLiteral("b_summen"));
-    for (int i = 0; i < 3; ++i)
-        press(w(), Qt::Key_Tab);
+    tab("e_ampel", "b_ampel");
     QCOMPARE(focusName(), QStringLiteral("b_ampel"));
     press(w(), key);
     eventually([&] { return read(w(), "e_ampel_aus") == QStringLiteral("Kreuzung räumen"); });
     QCOMPARE(read(w(), "e_ampel_aus"), QStringLiteral("Kreuzung räumen"));
 }
 
-void WindowTest::trafficLight_data()
+// Every case of the table of the rows (row_cases.json): typed into its
+// row's input, the row's button clicked, the output shows the result and
+// the input what was typed.
+void WindowTest::rowCases_data()
 {
-    QTest::addColumn<QString>("colour");
-    QTest::addColumn<QString>("event");
-    auto row = [](const char *name, const QString &colour, const char *event) {
-        QTest::newRow(name) << colour << QString::fromUtf8(event);
-    };
-    row("rot", QStringLiteral("rot"), "Halt");
-    row("gelb", QStringLiteral("gelb"), "Kreuzung räumen");
-    row("grün", QString::fromUtf8("grün"), "Freie Fahrt");
-    row("initial dash", QStringLiteral("-"), "Ampelausfall");
-    row("empty", QString(), "Ampelausfall");
-    row("capital Rot", QStringLiteral("Rot"), "Ampelausfall");
-    row("ROT", QStringLiteral("ROT"), "Ampelausfall");
-    row("blank before", QStringLiteral(" rot"), "Ampelausfall");
-    row("blank behind", QStringLiteral("rot "), "Ampelausfall");
-    row("gruen", QStringLiteral("gruen"), "Ampelausfall");
-    row("rot and twenty blanks", QStringLiteral("rot") + QString(20, u' '), "Ampelausfall");
-    row("grün with a combining diaeresis", QString::fromUtf8("gru\u0308n"), "Ampelausfall");
-    // 19 + 2 bytes: the cut to twenty bytes splits the ü.
-    row("cut through a two-byte letter", QString(19, u'x') + QString::fromUtf8("ü"), "Ampelausfall");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("result");
+    for (const form::RowCase &c : rowTable().cases) {
+        QTest::newRow(qPrintable(c.name))
+            << c.row.input << c.row.button << c.row.output << c.text << c.result;
+    }
 }
 
-void WindowTest::trafficLight()
+void WindowTest::rowCases()
 {
-    QFETCH(QString, colour);
-    QFETCH(QString, event);
-    typeInto(w(), "e_ampel", colour);
-    QCOMPARE(read(w(), "e_ampel"), colour);
-    click(control(w(), "b_ampel"));
-    QCOMPARE(read(w(), "e_ampel_aus"), event);
+    QFETCH(QString, input);
+    QFETCH(QString, button);
+    QFETCH(QString, output);
+    QFETCH(QString, text);
+    QFETCH(QString, result);
+    typeInto(w(), qPrintable(input), text);
+    click(control(w(), qPrintable(button)));
+    QCOMPARE(read(w(), qPrintable(output)), result);
+    QCOMPARE(read(w(), qPrintable(input)), text);
 }
 
 void WindowTest::resultShowsFromItsStart()
@@ -330,109 +380,21 @@ void WindowTest::trafficLightSameResultWhenPressedAgain()
     QCOMPARE(read(w(), "e_ampel_aus"), QStringLiteral("Halt"));
 }
 
-namespace {
-
-// A number row of the window: where its number goes in, the button that
-// computes, and where the result comes out.
-struct NumberRow
-{
-    const char *input;
-    const char *button;
-    const char *output;
-};
-
-constexpr NumberRow kSumme {"e_summe", "b_summen", "e_summe_aus"};
-constexpr NumberRow kFakult {"e_fakult", "b_fakultaet", "e_fakult_aus"};
-constexpr NumberRow kFibo {"e_fibo", "b_fibo", "e_fibo_aus"};
-constexpr NumberRow kNumberRows[] = {kSumme, kFakult, kFibo};
-
-void addRowColumns()
+// Each row that reads a number, given texts that are none.
+void WindowTest::notANumber_data()
 {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("output");
-}
-
-QTestData &newRow(const NumberRow &row, const char *name)
-{
-    return QTest::newRow(name) << row.input << row.button << row.output;
-}
-
-} // namespace
-
-void WindowTest::numberRows_data()
-{
-    addRowColumns();
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("result");
-
-    auto add = [](const NumberRow &row, const char *name, const char *text, const char *result) {
-        newRow(row, name) << text << result;
-    };
-
-    add(kSumme, "sum of 0", "0", "0");
-    add(kSumme, "sum of 1", "1", "1");
-    add(kSumme, "sum of 10", "10", "55");
-    add(kSumme, "sum of 100", "100", "5050");
-    add(kSumme, "sum of -7", "-7", "0");
-    add(kSumme, "largest correct sum", "65535", "2147450880");
-    add(kSumme, "first wrapped sum", "65536", "-2147450880");
-    add(kSumme, "sum of the largest input", "2147483647", "-1073741824");
-    add(kSumme, "sum of hexadecimal $A", "$A", "55");
-    add(kSumme, "sum of 4294967306, read as 10", "4294967306", "55");
-    add(kSumme, "sum with blanks in front", "  10", "55");
-
-    add(kFakult, "0!", "0", "1");
-    add(kFakult, "1!", "1", "1");
-    add(kFakult, "5!", "5", "120");
-    add(kFakult, "(-3)!", "-3", "1");
-    add(kFakult, "largest correct factorial", "20", "2432902008176640000");
-    add(kFakult, "first wrapped factorial", "21", "-4249290049419214848");
-    add(kFakult, "25!", "25", "7034535277573963776");
-    add(kFakult, "65!", "65", "-9223372036854775808");
-    add(kFakult, "66! holds 64 factors of two", "66", "0");
-    add(kFakult, "factorial of the largest input", "2147483647", "0");
-    add(kFakult, "4294967316, read as 20", "4294967316", "2432902008176640000");
-    add(kFakult, "most negative input", "-2147483648", "1");
-
-    add(kFibo, "fibo 0", "0", "0");
-    add(kFibo, "fibo 1", "1", "1");
-    add(kFibo, "fibo 2", "2", "2");
-    add(kFibo, "fibo 6", "6", "13");
-    add(kFibo, "fibo 10", "10", "89");
-    add(kFibo, "fibo 20", "20", "10946");
-    add(kFibo, "fibo 50", "50", "20365011074");
-    add(kFibo, "largest correct fibo", "91", "7540113804746346429");
-    add(kFibo, "first wrapped fibo", "92", "-6246583658587674878");
-    add(kFibo, "negative fibo", "-5", "0");
-    add(kFibo, "most negative fibo", "-2147483648", "0");
-    add(kFibo, "fibo of 4294967297, read as 1", "4294967297", "1");
-    add(kFibo, "fibo of %110", "%110", "13");
-}
-
-void WindowTest::numberRows()
-{
-    QFETCH(QString, input);
-    QFETCH(QString, button);
-    QFETCH(QString, output);
-    QFETCH(QString, text);
-    QFETCH(QString, result);
-    typeInto(w(), qPrintable(input), text);
-    click(control(w(), qPrintable(button)));
-    QCOMPARE(read(w(), qPrintable(output)), result);
-    QCOMPARE(read(w(), qPrintable(input)), text);
-}
-
-void WindowTest::notANumber_data()
-{
-    addRowColumns();
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("pasted"); // what no keyboard types is pasted
 
     const QString digits256(256, u'1');
-    for (const NumberRow &row : kNumberRows) {
+    for (const form::Row &row : rowTable().rows) {
+        if (!row.number)
+            continue;
         auto add = [&](const char *what, const QString &text, bool pasted = false) {
-            QTest::addRow("%s %s", row.input, what)
+            QTest::addRow("%s %s", qPrintable(row.input), what)
                 << row.input << row.button << row.output << text << pasted;
         };
         add("abc", QStringLiteral("abc"));
@@ -510,8 +472,8 @@ void WindowTest::closeButtonShowsStockCaptionAndIcon()
     auto *close = control<QPushButton>(w(), "BitBtn1");
     QCOMPARE(close->text(), QStringLiteral("&Close"));
     QVERIFY(!close->icon().isNull());
-    for (const char *name : {"b_summen", "b_fakultaet", "b_fibo", "b_ampel", "BitBtn1"})
-        QVERIFY(!control<QPushButton>(w(), name)->isDefault());
+    for (const QPushButton *button : w().findChildren<QPushButton *>())
+        QVERIFY2(!button->isDefault(), qPrintable(button->objectName()));
 }
 
 namespace {

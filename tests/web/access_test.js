@@ -15,7 +15,7 @@
 
 const path = require('path');
 
-const { fail, sleep, waitFor, withPage, place, run } = require('./harness');
+const { fail, sleep, waitFor, withPage, place, rows: table, accessibleName, run } = require('./harness');
 const { AtSpi } = require('./harness/atspi.js');
 const { Orca, expectSaid } = require('./harness/orca.js');
 const { skip } = require('./harness/report.js');
@@ -174,19 +174,13 @@ async function setNodeText(p, node, text) {
   }`);
 }
 
-const rows = [
-  // input, its text, button, output, result
-  ['Summen: Eingabe', '123', 'Summen', 'Summen: Ausgabe', '7626'],
-  ['Fakultät: Eingabe', '20', 'Fakultät', 'Fakultät: Ausgabe', '2432902008176640000'],
-  ['Fibonacci: Eingabe', '10', 'Fibonacci', 'Fibonacci: Ausgabe', '89'],
-  ['Ampelereignis: Eingabe', 'gelb', 'Ampelereignis', 'Ampelereignis: Ausgabe', 'Kreuzung räumen'],
-];
+// A case of each row (row_cases.json), by the names the page and a screen
+// reader know its controls by: input, its text, button, output, result.
+const rows = table.onePerRow.map(({ input, text, button, output, result }) =>
+  [accessibleName(input), text, accessibleName(button), accessibleName(output), result]);
 // The form's names of the controls the rows name.
-const control = {
-  'Summen: Eingabe': 'e_summe', 'Fakultät: Eingabe': 'e_fakult', 'Fibonacci: Eingabe': 'e_fibo',
-  'Ampelereignis: Eingabe': 'e_ampel', Summen: 'b_summen', Fakultät: 'b_fakultaet', Fibonacci: 'b_fibo',
-  Ampelereignis: 'b_ampel',
-};
+const control = Object.fromEntries(table.onePerRow.flatMap(({ input, button }) =>
+  [[accessibleName(input), input], [accessibleName(button), button]]));
 
 // --- The cases ---------------------------------------------------------------
 
@@ -375,7 +369,7 @@ const cases = {
         fail(`"Fakultät: Eingabe" is described as '${hint.description}'`);
       if (!(await findNode(p, 'textbox', 'Summen: Eingabe')).focused)
         fail('the tree does not have the focus in "Summen: Eingabe" at the start');
-      await p.key('Tab');
+      await p.tab('e_summe', 'e_fakult');
       await waitFor('Tab did not move the tree\'s focus to "Fakultät: Eingabe"',
         async () => (await findNode(p, 'textbox', 'Fakultät: Eingabe')).focused, 5);
 
@@ -491,7 +485,7 @@ Object.assign(cases, {
         if ((await atspi.node('entry', 'Fakultät: Eingabe')).description !== '(max. bis 20!)')
           fail('"Fakultät: Eingabe" is not described by its hint on the accessibility bus');
         await expectFocusEvent(atspi, 'entry', 'Summen: Eingabe', 'at the start');
-        await p.key('Tab');
+        await p.tab('e_summe', 'e_fakult');
         await expectFocusEvent(atspi, 'entry', 'Fakultät: Eingabe', 'after Tab');
 
         // Firefox ESR 153 drops the first action asked of it through the
@@ -520,7 +514,7 @@ Object.assign(cases, {
           fail(`the dialogs on the accessibility bus: ${JSON.stringify(dialogs)}`);
         await atspi.press('push button', 'OK');
         await expectFocusEvent(atspi, 'push button', 'Summen', 'after OK');
-        await p.key('Tab');
+        await p.tab('b_summen', 'b_fakultaet');
         await expectFocusEvent(atspi, 'push button', 'Fakultät', 'Tab after OK');
         await atspi.focus('entry', 'Fibonacci: Eingabe');
         await p.type('7');
@@ -559,27 +553,27 @@ Object.assign(cases, {
         // browse mode, where digits are its own commands: there the pupil
         // first enters the field, by Tab and back.
         if (major >= 48 && t.engine === 'chromium-window') {
-          await p.key('Tab');
+          await p.tab('e_summe', 'e_fakult');
           await orca.said('Fakultät: Eingabe');
-          await p.key('Shift+Tab');
+          await p.shiftTab('e_fakult', 'e_summe');
           await orca.said('Summen: Eingabe');
         }
         await p.type('10');
         await p.expectShown('Summen: Eingabe', '10');
-        await p.key('Tab');
+        await p.tab('e_summe', 'e_fakult');
         const hint = await orca.said('Fakultät: Eingabe');
         expectSaid(hint, /Fakultät: Eingabe entry 0/, 'Tab');
         expectSaid(hint, '(max. bis 20!)', 'Tab');
-        await p.key('Tab', 'Tab', 'Tab');
+        await p.tab('e_fakult', 'b_summen');
         expectSaid(await orca.said(button('Summen')), button('Summen'), 'Tab to the button');
         await p.key(' ');
         expectSaid(await orca.said('Summen: Ausgabe'), 'Summen: Ausgabe: 55', 'the button pressed');
 
-        await p.key('Shift+Tab', 'Shift+Tab', 'Shift+Tab', 'Shift+Tab');
+        await p.shiftTab('b_summen', 'e_summe');
         expectSaid(await orca.said('Summen: Eingabe'), /Summen: Eingabe entry 10/, 'Shift+Tab back');
         await p.type('x');
         await p.expectShown('Summen: Eingabe', 'x');
-        await p.key('Tab', 'Tab', 'Tab', 'Tab');
+        await p.tab('e_summe', 'b_summen');
         await orca.said(button('Summen'));
         await p.key(' ');
         const dialog = await orca.said(button('OK'));

@@ -20,14 +20,14 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 
-const { fail, sleep, withPage, run } = require('./harness');
+const { fail, sleep, withPage, run, client } = require('./harness');
 
 // A node as the program describes it (pagenodes_wasm.h), at a place of its own.
 function node(id, parent, role, name, more = {}) {
   return { id, parent, role, name, description: '', readOnly: false, disabled: false, modal: false,
     x: 10 * id, y: 10 * id, width: 100, height: 20, ...more };
 }
-const top = node(1, 0, 'window', 'Zorbelinge', { x: 0, y: 0, width: 592, height: 418 });
+const top = node(1, 0, 'window', 'Zorbelinge', { x: 0, y: 0, ...client });
 
 // The mirror's page in a folder of its own, served as the site is.
 function mirrorSite() {

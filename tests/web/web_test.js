@@ -9,13 +9,14 @@
 const path = require('path');
 const { pathToFileURL } = require('url');
 
-const { run, withPage, fail, notChecked, engineCannot, fieldLimit, sleep, waitFor, client, everyEngine } =
+const { run, withPage, fail, notChecked, engineCannot, fieldLimit, sleep, waitFor, client, rows, everyEngine } =
   require('./harness');
 
 const cases = {
-  // The page loads and shows the window at its size, whole; the four rows
-  // by typing and clicking; the Close button ends the program, and the page
-  // says so.
+  // The page loads and shows the window at its size, whole; the rows'
+  // cases by typing and clicking (row_cases.json), the first pressed by Tab
+  // and Space, and "grün" typed as a German keyboard sends it; the Close
+  // button ends the program, and the page says so.
   async window(t) {
     await withPage(t, {}, async (p) => {
       await p.load();
@@ -25,19 +26,17 @@ const cases = {
       // replaces it.
       await p.type('7');
       await p.expectField('e_summe', '7');
-      for (const [input, text, button, output, result] of [
-        ['e_ampel', 'rot', 'b_ampel', 'e_ampel_aus', 'Halt'],
-        ['e_ampel', 'grün', 'b_ampel', 'e_ampel_aus', 'Freie Fahrt'],
-        ['e_fakult', '20', 'b_fakultaet', 'e_fakult_aus', '2432902008176640000'],
-        ['e_fibo', '10', 'b_fibo', 'e_fibo_aus', '89'],
-      ]) {
+      const typed = [...rows.window, rows.cases.find((c) => c.name === 'grün')];
+      for (const [i, { input, text, button, output, result }] of typed.entries()) {
         await p.typeInto(input, text);
-        await p.click(button);
+        if (i === 0) {
+          await p.tab(input, button);
+          await p.key(' ');
+        } else {
+          await p.click(button);
+        }
         await p.expectField(output, result);
       }
-      await p.typeInto('e_summe', '65536');
-      await p.key('Tab', 'Tab', 'Tab', 'Tab', ' '); // to "Summen" and press it
-      await p.expectField('e_summe_aus', '-2147450880');
       await p.screenshot('used');
       await p.click('BitBtn1');
       await p.expectEnded();
@@ -125,13 +124,19 @@ const cases = {
     await withPage(t, {}, async (p) => {
       await p.load();
       await p.type('3');
-      await p.key('Tab');
+      await p.tab('e_summe', 'e_fakult');
       await p.type('4');
-      await p.key('Tab');
+      await p.tab('e_fakult', 'e_fibo');
       await p.type('5');
       await p.key('Enter', 'Escape');
       await p.expectRunning();
-      await p.key('Tab', 'Tab', ' ', 'Tab', ' ', 'Tab', ' '); // past "Ampelereignis" to the number rows' buttons
+      // Past "Ampelereignis" to the number rows' buttons.
+      await p.tab('e_fibo', 'b_summen');
+      await p.key(' ');
+      await p.tab('b_summen', 'b_fakultaet');
+      await p.key(' ');
+      await p.tab('b_fakultaet', 'b_fibo');
+      await p.key(' ');
       await p.expectField('e_summe_aus', '6');
       await p.expectField('e_fakult_aus', '24');
       await p.expectField('e_fibo_aus', '8');
@@ -153,7 +158,7 @@ const cases = {
       await p.load();
       await p.expectFocus('Summen: Eingabe');
       await p.type('x');
-      await p.key('Tab', 'Tab', 'Tab', 'Tab');
+      await p.tab('e_summe', 'b_summen');
       await p.expectFocus('Summen');
       await p.key(' ');
       await p.expectDialog();
@@ -161,12 +166,13 @@ const cases = {
       await p.key('Enter');
       await p.expectRunning();
       await p.expectFocus('Summen');
-      await p.key('Tab');
+      await p.tab('b_summen', 'b_fakultaet');
       await p.expectFocus('Fakultät');
-      await p.key('Shift+Tab', 'Shift+Tab', 'Shift+Tab', 'Shift+Tab', 'Shift+Tab');
+      await p.shiftTab('b_fakultaet', 'e_summe');
       await p.expectFocus('Summen: Eingabe');
       await p.type('10');
-      await p.key('Tab', 'Tab', 'Tab', 'Tab', ' ');
+      await p.tab('e_summe', 'b_summen');
+      await p.key(' ');
       await p.expectShown('Summen: Ausgabe', '55');
       await p.key('Alt+c');
       await p.expectEnded();
@@ -177,7 +183,8 @@ const cases = {
         await p.waitForWindow();
         await p.expectFocus('Summen: Eingabe');
         await p.type('x');
-        await p.key('Tab', 'Tab', 'Tab', 'Tab', ' ');
+        await p.tab('e_summe', 'b_summen');
+        await p.key(' ');
         const dialog = await p.expectDialog();
         if (answer === 'Cancel') {
           await p.key('Tab');

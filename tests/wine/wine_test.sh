@@ -58,8 +58,7 @@ drive_c() {
 
 case_window() {
   start
-  [ "$left $top $width $height" = "471 159 592 418" ] ||
-    fail "client area at $left,$top size ${width}x$height, expected 471,159 592x418"
+  expect_form_client_area
   expect_one_window
   expect_program_icon
   import -window "$window" -frame "$outdir/zorbelinge-wine.png" 2>/dev/null ||
@@ -67,22 +66,7 @@ case_window() {
   # The focus is in the first input with its text selected: typing replaces it.
   xdotool type 7
   expect_field e_summe 7
-  type_into e_summe 100
-  click b_summen
-  expect_field e_summe_aus 5050
-  type_into e_fakult 20
-  click b_fakultaet
-  expect_field e_fakult_aus 2432902008176640000
-  type_into e_fibo 92
-  click b_fibo
-  expect_field e_fibo_aus -6246583658587674878
-  type_into e_ampel rot
-  click b_ampel
-  expect_field e_ampel_aus Halt
-  type_into e_ampel gelb
-  xdotool key Tab Tab Tab Tab space # to "Ampelereignis" and press it
-  sleep 0.3
-  expect_field e_ampel_aus "Kreuzung räumen"
+  use_rows
   click BitBtn1
   expect_exit_zero
 }
@@ -174,7 +158,8 @@ case_tiny-screen-dialog() {
   start
   # Typed and pressed by keys: most of the window is off this screen.
   xdotool type x
-  xdotool key Tab Tab Tab Tab space
+  tab e_summe b_summen
+  xdotool key space
   box=$(dialog)
   [ -n "$box" ] || fail "no error dialog"
   sleep 0.5

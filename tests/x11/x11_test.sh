@@ -23,27 +23,14 @@ launch() {
 
 case_window() {
   start
-  [ "$left $top $width $height" = "471 159 592 418" ] ||
-    fail "client area at $left,$top size ${width}x$height, expected 471,159 592x418"
+  expect_form_client_area
   expect_one_window
   xprop -id "$window" _NET_WM_ICON | grep -c 'Icon (\(16 x 16\|32 x 32\|48 x 48\|64 x 64\))' | grep -qx 4 || fail "the window does not carry the icon's sizes"
   import -window root "$outdir/zorbelinge-started.png"
   # The focus is in the first input with its text selected: typing replaces it.
   xdotool type 7
   expect_field e_summe 7
-  type_into e_ampel rot
-  click b_ampel
-  expect_field e_ampel_aus Halt
-  type_into e_ampel gelb
-  click b_ampel
-  expect_field e_ampel_aus "Kreuzung räumen"
-  type_into e_fakult 20
-  click b_fakultaet
-  expect_field e_fakult_aus 2432902008176640000
-  type_into e_summe 65536
-  xdotool key Tab Tab Tab Tab space   # to "Summen" and press it
-  sleep 0.2
-  expect_field e_summe_aus -2147450880
+  use_rows
   import -window root "$outdir/zorbelinge-used.png"
   click BitBtn1
   expect_exit_zero

@@ -25,7 +25,7 @@ const path = require('path');
 
 const { engines, everyEngine, engineCannot, fieldLimit } = require('./engines.js');
 const { recordFailure, forgetFailure } = require('./failure.js');
-const { place, client } = require('./form.js');
+const { place, client, rows, accessibleName } = require('./form.js');
 const { Page } = require('./page.js');
 const { startServer } = require('./servers.js');
 const { BrowserCrash, Failure, fail, skip, notChecked } = require('./report.js');
@@ -113,4 +113,7 @@ function run(cases, names = everyEngine) {
   });
 }
 
-module.exports = { run, withPage, fail, notChecked, engineCannot, fieldLimit, sleep, waitFor, place, client, everyEngine };
+module.exports = {
+  run, withPage, fail, notChecked, engineCannot, fieldLimit, sleep, waitFor, place, client, rows, accessibleName,
+  everyEngine,
+};

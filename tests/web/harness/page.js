@@ -8,7 +8,7 @@ const fs = require('fs');
 const path = require('path');
 
 const { engineCannot } = require('./engines.js');
-const { place } = require('./form.js');
+const { place, tabs } = require('./form.js');
 const { mirrorElements } = require('./mirror.js');
 const { BrowserCrash, fail, notChecked } = require('./report.js');
 const { sleep, waitFor } = require('./wait.js');
@@ -124,6 +124,17 @@ class Page {
       await sleep(50);
     }
     await sleep(100);
+  }
+
+  // Moves the focus from the control `from` to the control `to` as a person
+  // does: by Tab, as often as the form's tab order takes; shiftTab goes
+  // back by Shift+Tab.
+  async tab(from, to) {
+    await this.key(...tabs(from, to));
+  }
+
+  async shiftTab(from, to) {
+    await this.key(...tabs(from, to, true));
   }
 
   // Types as a German keyboard sends each letter.
