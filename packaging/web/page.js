@@ -2,16 +2,21 @@
 // program does: how far the program has loaded, the arguments from the
 // page's address (the debug log, debug-log.js), the page's word when the
 // program has ended or cannot start (from a file, without WebGL, a
-// connection broken off, with "Try again"), and the service worker that
-// keeps the site for a start without the network (sw.js).
+// connection broken off, a file that arrived damaged, with "Try again"),
+// and the service worker that keeps the site for a start without the
+// network (sw.js). The program's files are taken only with the bytes
+// index.html names (check.js).
 'use strict';
 
 (function () {
-  // The program's .js and .wasm, by the names of their version, and the
-  // .wasm's size in bytes.
-  const programScript = document.currentScript.dataset.program;
-  const programWasm = new URL(document.currentScript.dataset.programWasm, document.baseURI).href;
-  const programWasmSize = Number(document.currentScript.dataset.programWasmSize) || 0;
+  // The program's .js and .wasm, by the names of their version, each with
+  // its Subresource Integrity, and the .wasm's size in bytes.
+  const own = document.currentScript.dataset;
+  const programScript = own.program;
+  const programScriptIntegrity = own.programIntegrity;
+  const programWasm = new URL(own.programWasm, document.baseURI).href;
+  const programWasmIntegrity = own.programWasmIntegrity;
+  const programWasmSize = Number(own.programWasmSize) || 0;
   const screen = document.getElementById('screen');
   const status = document.getElementById('status');
   const ended = document.getElementById('ended');
@@ -23,7 +28,10 @@
 
   let program = null;
   let lastError = '';
-  const log = new zorbelinge.DebugLog(location.search, () => program && program.FS);
+  let log = null;
+  // check.js's, once it is there (begin()).
+  let check = null;
+  let LoadFailure = Error;
 
   function show(element, shown) {
     element.hidden = !shown;
@@ -43,24 +51,8 @@
     return true;
   }
 
-  // The program will not start: the page says why in its place, and offers
-  // to try again where that can help.
   function cannotStart(text, again) {
-    status.textContent = text;
-    status.setAttribute('role', 'alert');
-    if (!again)
-      return;
-    const button = document.createElement('button');
-    button.type = 'button';
-    button.id = 'try-again';
-    button.textContent = 'Try again';
-    button.addEventListener('click', () => {
-      status.removeAttribute('role');
-      status.replaceChildren(...loading);
-      again();
-    });
-    status.append(button);
-    button.focus();
+    check.cannotStart(text, again);
   }
 
   // --- Loading ---------------------------------------------------------------
@@ -89,20 +81,6 @@
     }
   }
 
-  // The program could not be had from the server, or only part of it: the
-  // network, the server, or a connection that broke off. Trying again may
-  // help.
-  class LoadFailure extends Error {}
-
-  function brokeOff(received, total, cause) {
-    return new LoadFailure(`The connection broke off after ${megabytes(received)} of `
-      + `${megabytes(total || received)} MB: Zorbelinge could not be loaded whole. `
-      + 'Check the connection to the network, then try again.', { cause });
-  }
-
-  const noAnswer = 'Zorbelinge could not be loaded: the network or the server does not answer. '
-    + 'Check the connection to the network, then try again.';
-
   // The program's size as it arrives: what the server says it sends, unless
   // it compresses it (the page then receives more than that), or the size
   // the site was built with.
@@ -122,7 +100,7 @@
       try {
         chunk = await reader.read();
       } catch (error) {
-        throw brokeOff(received, total, error);
+        throw new LoadFailure(check.words.brokeOff(received, total), { cause: error });
       }
       if (chunk.done)
         return received;
@@ -133,22 +111,24 @@
 
   // The program's code, compiled while it loads: the browser streams it
   // from the server, or from the service worker's cache, into the compiler,
-  // and the page counts what has arrived. `stop` ends the download where
-  // the program cannot start after all.
-  async function compileProgram(stop) {
-    const get = () => fetch(programWasm, { credentials: 'same-origin', signal: stop });
+  // and the page counts what has arrived. It is run only once it is known
+  // to be the version's own, byte for byte: as long as index.html says, and
+  // with the hash it names, which the browser checks as it reads the file
+  // once more from its cache (Subresource Integrity). `cache`: how the
+  // browser may use its cache ('default', or 'reload' to go past it). `stop`
+  // ends the download where the program cannot start after all.
+  async function compileProgram(stop, cache) {
+    const get = (how) => fetch(programWasm, { credentials: 'same-origin', signal: stop, ...how });
     let response;
     try {
-      response = await get();
+      response = await get({ cache });
     } catch (error) {
       if (stop.aborted)
         throw error;
-      throw new LoadFailure(noAnswer, { cause: error });
+      throw new LoadFailure(check.words.noAnswer, { cause: error });
     }
-    if (!response.ok) {
-      throw new LoadFailure(`Zorbelinge could not be loaded: the server answered ${response.status} `
-        + `${response.statusText} for ${new URL(response.url).pathname}. Try again, or tell whoever keeps the site.`);
-    }
+    if (!response.ok)
+      throw new LoadFailure(check.words.status(response));
     const total = sizeOf(response);
     showBytes(0, total);
     const counted = countBytes(response.clone(), total);
@@ -157,23 +137,47 @@
     // (the browser then will not stream it) still serves a working page.
     const type = response.headers.get('Content-Type') || '';
     const streaming = typeof WebAssembly.compileStreaming === 'function' && /^application\/wasm\s*(;|$)/i.test(type);
-    if (!streaming)
-      console.warn(`Zorbelinge: compiling the program as a whole, not while it loads: it came as "${type}"`);
+    const compiling = streaming ? WebAssembly.compileStreaming(response) : null;
+    if (compiling)
+      compiling.catch(() => {});
+    const received = await counted;
+    if (stop.aborted)
+      throw new DOMException('stopped', 'AbortError');
+    // Short of the program, or more than it: not the program (a proxy that
+    // stopped at a size of its own, or sent something else).
+    if (programWasmSize && received !== programWasmSize)
+      throw new LoadFailure(check.words.damaged(programWasm, `${megabytes(received)} of ${megabytes(programWasmSize)} MB`));
+    let checked;
     try {
-      return await (streaming ? WebAssembly.compileStreaming(response)
-        : response.arrayBuffer().then((bytes) => WebAssembly.compile(bytes)));
+      checked = await get({ cache: 'force-cache', integrity: programWasmIntegrity });
     } catch (error) {
-      // A download that broke off says so; one that ended early, without
-      // the browser noticing, is short of the program's size.
-      const received = await counted;
       if (stop.aborted)
         throw error;
-      if (total && received < total)
-        throw brokeOff(received, total, error);
-      if (!streaming)
+      throw new LoadFailure(check.words.damaged(programWasm), { cause: error });
+    }
+    if (compiling) {
+      try {
+        return await compiling;
+      } catch (error) {
+        console.warn('Zorbelinge: compiling the program as a whole, not while it loads:', error);
+      }
+    } else {
+      console.warn(`Zorbelinge: compiling the program as a whole, not while it loads: it came as "${type}"`);
+    }
+    return WebAssembly.compile(await checked.arrayBuffer());
+  }
+
+  // The program's code as compileProgram gives it; where it is not to be
+  // had so, asked for once more past every cache, before the page says
+  // anything: the browser may have kept a damaged copy.
+  async function compileChecked(stop) {
+    try {
+      return await compileProgram(stop, 'default');
+    } catch (error) {
+      if (!(error instanceof LoadFailure))
         throw error;
-      console.warn('Zorbelinge: compiling the program as a whole, not while it loads:', error);
-      return WebAssembly.compile(await (await get()).arrayBuffer());
+      console.warn('Zorbelinge: the program is asked for again past every cache:', error.message);
+      return compileProgram(stop, 'reload');
     }
   }
 
@@ -181,16 +185,9 @@
   // it failed.
   let scriptLoaded = null;
   function loadScript() {
-    scriptLoaded = scriptLoaded || new Promise((resolve, reject) => {
-      const script = document.createElement('script');
-      script.src = programScript;
-      script.onload = resolve;
-      script.onerror = () => {
-        script.remove();
-        scriptLoaded = null;
-        reject(new LoadFailure(noAnswer));
-      };
-      document.body.appendChild(script);
+    scriptLoaded = scriptLoaded || check.run(programScript, programScriptIntegrity);
+    scriptLoaded.catch(() => {
+      scriptLoaded = null;
     });
     return scriptLoaded;
   }
@@ -200,7 +197,6 @@
   function programEnded(code, why) {
     if (!ended.hidden)
       return;
-    log.keep();
     screen.replaceChildren();
     show(screen, false);
     const text = document.getElementById('ended-text');
@@ -252,7 +248,7 @@
       onExit: (code) => programEnded(code),
       onAbort: (why) => programEnded(undefined, why),
     };
-    createQtAppInstance(program).catch((error) => programEnded(undefined, error));
+    return createQtAppInstance(program);
   }
 
   function load() {
@@ -264,7 +260,7 @@
     showStep(0);
     // Started before anything else: it takes longest.
     const download = new AbortController();
-    const compiled = compileProgram(download.signal);
+    const compiled = compileChecked(download.signal);
     // What goes wrong with it is said below.
     compiled.catch(() => {});
     if (!hasWebGL()) {
@@ -276,7 +272,9 @@
         + 'Firefox: Settings, General, Performance), then reload the page.');
       return;
     }
-    Promise.all([compiled, loadScript()]).then(([module]) => start(module), (error) => {
+    // Whatever goes wrong on the way, up to the program's start, is said:
+    // a throw in start() too.
+    Promise.all([compiled, loadScript()]).then(([module]) => start(module)).catch((error) => {
       download.abort();
       if (error instanceof LoadFailure)
         cannotStart(error.message, load);
@@ -320,12 +318,51 @@
     if (event.error && event.error.name === 'ExitStatus')
       event.preventDefault();
   });
-  document.getElementById('restart').addEventListener('click', () => location.reload());
-  if (location.protocol === 'file:') {
-    needsServer();
-    return;
+  // Everything from here on is the start: what goes wrong in it ends the
+  // program's chances, and the page says so.
+  function begin() {
+    try {
+      check = zorbelinge.check;
+      LoadFailure = check.LoadFailure;
+      log = new zorbelinge.DebugLog(location.search, () => program && program.FS);
+      document.getElementById('restart').addEventListener('click', () => {
+        log.carry();
+        location.reload();
+      });
+      if (location.protocol === 'file:') {
+        needsServer();
+        return;
+      }
+      log.show();
+      keepForOffline();
+      load();
+    } catch (error) {
+      programEnded(undefined, error);
+    }
   }
-  log.show();
-  keepForOffline();
-  load();
+
+  // check.js first, which the browser may have refused (its bytes were not
+  // those index.html names): it is then asked for again past every cache.
+  // Then once check.js has mended what else the browser refused.
+  function withCheck(then) {
+    if (window.zorbelinge && zorbelinge.check) {
+      then();
+      return;
+    }
+    const refused = document.getElementById('check');
+    fetch(refused.src, { cache: 'reload', credentials: 'same-origin' }).catch(() => {}).then(() => {
+      const again = document.createElement('script');
+      again.src = refused.src;
+      again.integrity = refused.integrity;
+      again.addEventListener('load', then);
+      again.addEventListener('error', () => {
+        status.textContent = 'Zorbelinge could not be loaded: check.js arrived damaged or changed on the way: '
+          + 'ask whoever runs the school\'s network.';
+        status.setAttribute('role', 'alert');
+      });
+      document.head.append(again);
+    });
+  }
+
+  withCheck(() => zorbelinge.check.settled().then(begin, () => {}));
 })();
