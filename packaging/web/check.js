@@ -29,9 +29,9 @@ var zorbelinge = window.zorbelinge || {};
       + 'Check the connection to the network, then try again.',
     status: (response) => `Zorbelinge could not be loaded: the server answered ${response.status} `
       + `${response.statusText} for ${new URL(response.url).pathname}. Try again, or tell whoever keeps the site.`,
-    // `detail`: what came of it, where that says more ("1.0 of 7.7 MB").
+    // `detail`: what came of it, where that says more.
     damaged: (url, detail) => `Zorbelinge could not be loaded: ${nameOf(url)} arrived damaged or changed on the `
-      + `way${detail ? ` (${detail})` : ''}: ask whoever runs the school's network.`,
+      + `way: ask whoever runs the school's network.${detail ? ' ' + detail : ''}`,
     brokeOff: (received, total) => `The connection broke off after ${megabytes(received)} of `
       + `${megabytes(total || received)} MB: Zorbelinge could not be loaded whole. `
       + 'Check the connection to the network, then try again.',
@@ -51,18 +51,24 @@ var zorbelinge = window.zorbelinge || {};
     try {
       response = await fetch(url, { cache: 'reload', integrity, credentials: 'same-origin' });
     } catch (refused) {
-      // Not those bytes, or no answer: the browser says the same of both.
-      // The server's answer taken as it comes tells them apart.
-      let plain;
-      try {
-        plain = await fetch(url, { cache: 'no-store', credentials: 'same-origin' });
-      } catch (error) {
-        throw new LoadFailure(words.noAnswer, { cause: error });
-      }
-      throw new LoadFailure(plain.ok ? words.damaged(url) : words.status(plain), { cause: refused });
+      throw await whyRefused(url, refused);
     }
     if (!response.ok)
       throw new LoadFailure(words.status(response));
+  }
+
+  // Why the browser refused `url` asked for with its integrity (`refused`,
+  // its error), as a LoadFailure: not those bytes, or no answer, of which
+  // it says the same. The server's answer taken as it comes tells them
+  // apart.
+  async function whyRefused(url, refused) {
+    let plain;
+    try {
+      plain = await fetch(url, { cache: 'no-store', credentials: 'same-origin' });
+    } catch (error) {
+      return new LoadFailure(words.noAnswer, { cause: error });
+    }
+    return new LoadFailure(plain.ok ? words.damaged(url) : words.status(plain), { cause: refused });
   }
 
   // Puts `element` (a script or style sheet with its integrity) into the
@@ -152,7 +158,7 @@ var zorbelinge = window.zorbelinge || {};
   }, true);
 
   zorbelinge.check = {
-    LoadFailure, words, nameOf, fetchAgain, run, cannotStart,
+    LoadFailure, words, nameOf, fetchAgain, whyRefused, run, cannotStart,
     settled: () => Promise.all(mending),
   };
   window.zorbelinge = zorbelinge;

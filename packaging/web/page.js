@@ -1,7 +1,7 @@
 // Starts the program in the page, and is the page's part of what the
 // program does: how far the program has loaded, the arguments from the
 // page's address (the debug log, debug-log.js), the page's word when the
-// program has ended or cannot start (from a file, without WebGL, a
+// program has ended or cannot start (without WebGL, a
 // connection broken off, a file that arrived damaged, with "Try again"),
 // and the service worker that keeps the site for a start without the
 // network (sw.js). The program's files are taken only with the bytes
@@ -91,9 +91,10 @@
   }
 
   // Reads `response` (a copy of the one being compiled) to its end, showing
-  // the bytes as they arrive; resolves with their number.
+  // the bytes as they arrive; resolves with them.
   async function countBytes(response, total) {
     const reader = response.body.getReader();
+    const chunks = [];
     let received = 0;
     for (;;) {
       let chunk;
@@ -103,68 +104,94 @@
         throw new LoadFailure(check.words.brokeOff(received, total), { cause: error });
       }
       if (chunk.done)
-        return received;
+        break;
+      chunks.push(chunk.value);
       received += chunk.value.byteLength;
       showBytes(received, total);
     }
+    const bytes = new Uint8Array(received);
+    let at = 0;
+    for (const chunk of chunks) {
+      bytes.set(chunk, at);
+      at += chunk.byteLength;
+    }
+    return bytes;
+  }
+
+  // Whether `bytes` are those of `integrity` ("sha256-" and base64).
+  async function matches(bytes, integrity) {
+    const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+    let binary = '';
+    for (const byte of digest)
+      binary += String.fromCharCode(byte);
+    return integrity === 'sha256-' + btoa(binary);
   }
 
   // The program's code, compiled while it loads: the browser streams it
   // from the server, or from the service worker's cache, into the compiler,
   // and the page counts what has arrived. It is run only once it is known
   // to be the version's own, byte for byte: as long as index.html says, and
-  // with the hash it names, which the browser checks as it reads the file
-  // once more from its cache (Subresource Integrity). `cache`: how the
-  // browser may use its cache ('default', or 'reload' to go past it). `stop`
-  // ends the download where the program cannot start after all.
+  // with the hash it names. `cache`: how the browser may use its cache
+  // ('default', or 'reload' to go past it). `stop` ends the download where
+  // the program cannot start after all.
+  //
+  // Only a secure context (https, the machine's own address) gives a page
+  // the hash function. Elsewhere (a school's site over plain http) the
+  // browser checks the bytes itself (Subresource Integrity), and hands them
+  // over only once they are all there and right: the page then shows no
+  // count while they come.
   async function compileProgram(stop, cache) {
-    const get = (how) => fetch(programWasm, { credentials: 'same-origin', signal: stop, ...how });
+    const counting = !!(window.crypto && crypto.subtle);
     let response;
     try {
-      response = await get({ cache });
+      response = await fetch(programWasm, { credentials: 'same-origin', signal: stop, cache,
+        integrity: counting ? '' : programWasmIntegrity });
     } catch (error) {
       if (stop.aborted)
         throw error;
-      throw new LoadFailure(check.words.noAnswer, { cause: error });
+      // Without the count, refused for its bytes or no answer: the server's
+      // answer as it comes tells them apart.
+      throw counting ? new LoadFailure(check.words.noAnswer, { cause: error })
+        : await check.whyRefused(programWasm, error);
     }
     if (!response.ok)
       throw new LoadFailure(check.words.status(response));
-    const total = sizeOf(response);
-    showBytes(0, total);
-    const counted = countBytes(response.clone(), total);
-    counted.then(() => showStep(1), () => {});
     // A server that sends the file as another type than application/wasm
     // (the browser then will not stream it) still serves a working page.
     const type = response.headers.get('Content-Type') || '';
     const streaming = typeof WebAssembly.compileStreaming === 'function' && /^application\/wasm\s*(;|$)/i.test(type);
+    if (!streaming)
+      console.warn(`Zorbelinge: compiling the program as a whole, not while it loads: it came as "${type}"`);
+    if (!counting) {
+      showStep(1);
+      return streaming ? WebAssembly.compileStreaming(response) : WebAssembly.compile(await response.arrayBuffer());
+    }
+    const total = sizeOf(response);
+    showBytes(0, total);
+    const counted = countBytes(streaming ? response.clone() : response, total);
+    counted.then(() => showStep(1), () => {});
     const compiling = streaming ? WebAssembly.compileStreaming(response) : null;
     if (compiling)
       compiling.catch(() => {});
-    const received = await counted;
+    const bytes = await counted;
     if (stop.aborted)
       throw new DOMException('stopped', 'AbortError');
     // Short of the program, or more than it: not the program (a proxy that
     // stopped at a size of its own, or sent something else).
-    if (programWasmSize && received !== programWasmSize)
-      throw new LoadFailure(check.words.damaged(programWasm, `${megabytes(received)} of ${megabytes(programWasmSize)} MB`));
-    let checked;
-    try {
-      checked = await get({ cache: 'force-cache', integrity: programWasmIntegrity });
-    } catch (error) {
-      if (stop.aborted)
-        throw error;
-      throw new LoadFailure(check.words.damaged(programWasm), { cause: error });
+    if (programWasmSize && bytes.length !== programWasmSize) {
+      throw new LoadFailure(check.words.damaged(programWasm,
+        `(Only ${megabytes(bytes.length)} of its ${megabytes(programWasmSize)} MB came.)`));
     }
+    if (!(await matches(bytes, programWasmIntegrity)))
+      throw new LoadFailure(check.words.damaged(programWasm));
     if (compiling) {
       try {
         return await compiling;
       } catch (error) {
         console.warn('Zorbelinge: compiling the program as a whole, not while it loads:', error);
       }
-    } else {
-      console.warn(`Zorbelinge: compiling the program as a whole, not while it loads: it came as "${type}"`);
     }
-    return WebAssembly.compile(await checked.arrayBuffer());
+    return WebAssembly.compile(bytes);
   }
 
   // The program's code as compileProgram gives it; where it is not to be
@@ -283,23 +310,16 @@
     });
   }
 
-  // Opened from a file, a browser either will not hand the page its
-  // program (Chromium, WebKit) or runs it without what a web server gives
-  // it (Firefox): it says the same in every one.
-  function needsServer() {
-    cannotStart('Zorbelinge runs from a web server, not from a file opened in the browser. To try it on this '
-      + 'computer, start a web server in this folder (for example "python3 -m http.server" in a terminal there) '
-      + 'and open http://127.0.0.1:8000/ in the browser; from Zorbelinge\'s sources, "scripts/web --serve" '
-      + 'does both. For pupils, put the folder on the school\'s web server.');
-  }
-
   // Kept for the next start, also without the network, once the page has
   // loaded (not to slow its first start). Browsers have service workers
   // only on https addresses and the machine's own.
   function keepForOffline() {
     if (!('serviceWorker' in navigator))
       return;
-    addEventListener('load', () => {
+    // (The page may have loaded already: check.js may have had a file to
+    // ask for again.)
+    const loaded = (then) => (document.readyState === 'complete' ? then() : addEventListener('load', then));
+    loaded(() => {
       // The worker's file is always asked of the server, whatever its
       // headers, so that a new version is found at once; and under this
       // version's address, so that a page of a new version has its worker
@@ -329,10 +349,9 @@
         log.carry();
         location.reload();
       });
-      if (location.protocol === 'file:') {
-        needsServer();
+      // Opened from a file: from-a-file.js says what to do.
+      if (location.protocol === 'file:')
         return;
-      }
       log.show();
       keepForOffline();
       load();

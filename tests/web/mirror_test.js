@@ -33,7 +33,11 @@ const top = node(1, 0, 'window', 'Zorbelinge', { x: 0, y: 0, width: 592, height:
 function mirrorSite() {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'zorbelinge-mirror-'));
   fs.copyFileSync(path.join(__dirname, 'mirror', 'index.html'), path.join(folder, 'index.html'));
+  for (const file of ['program.js', 'mirror.css'])
+    fs.copyFileSync(path.join(__dirname, 'mirror', file), path.join(folder, file));
   fs.copyFileSync(path.join(__dirname, '..', '..', 'app', 'page', 'pagemirror.js'), path.join(folder, 'pagemirror.js'));
+  // The mirror's rules are the site's style sheet's.
+  fs.copyFileSync(path.join(__dirname, '..', '..', 'packaging', 'web', 'page.css'), path.join(folder, 'page.css'));
   return folder;
 }
 

@@ -27,6 +27,12 @@ class Puppeteer {
     return this.lines;
   }
 
+  // Drives `page` from now on: another tab of the browser (one reopened).
+  async adopt(page) {
+    this.page = page;
+    this.watch();
+  }
+
   async goto(url) {
     await this.page.goto(url, { waitUntil: 'load' });
   }
@@ -85,7 +91,14 @@ class Chromium extends Puppeteer {
     this.page = await this.browser.newPage();
     this.watch();
     this.cdp = await this.page.createCDPSession();
-    await this.cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: this.downloads });
+    // The browser's, for every tab.
+    await (await this.browser.target().createCDPSession())
+      .send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: this.downloads });
+  }
+
+  async adopt(page) {
+    await super.adopt(page);
+    this.cdp = await page.createCDPSession();
   }
 
   // A key with its text, also for the umlauts, which a US layout (which
