@@ -34,12 +34,16 @@ const OnDesktop = (Driver, windowClass) => class extends Driver {
   }
 
   // As a person opens it: the browser's window brought to the front, the
-  // address pasted into its address bar (Ctrl+L, Ctrl+V), anything the bar
-  // would add to it deleted, and Enter. Keys typed into the bar while it
-  // takes the focus may be lost (and what is left of the address taken as
-  // words to search for), and Firefox now and then misses a Ctrl+L while
-  // it loads a page: the address goes in once the page has lost the focus
-  // to the bar.
+  // address pasted into its address bar (Ctrl+L, Ctrl+V), and once it is
+  // there, anything the bar would add to it deleted, and Enter. Keys typed
+  // into the bar while it takes the focus may be lost (and what is left of
+  // the address taken as words to search for), and Firefox now and then
+  // misses a Ctrl+L while it loads a page: the address goes in once the page
+  // has lost the focus to the bar. A browser takes a paste from the X
+  // clipboard in its own time, and under load the keys after it came first
+  // (Enter in an empty bar, which asks the server for nothing): the bar's
+  // text, selected with the keyboard (End, Shift+Home), is the X primary
+  // selection, which says what the bar holds.
   async goto(url) {
     await this.setClipboard(url);
     xdotool('search', '--sync', '--onlyvisible', '--class', windowClass, 'windowactivate', '--sync');
@@ -48,8 +52,13 @@ const OnDesktop = (Driver, windowClass) => class extends Driver {
       await sleep(300);
       return !(await this.evaluate(() => document.hasFocus()).catch(() => true));
     }, 10);
+    xdotool('key', 'ctrl+v');
+    await waitFor(`the address bar does not hold ${url} (pasted with Ctrl+V)`, async () => {
+      xdotool('key', 'End', 'shift+Home');
+      return (await this.primarySelection()) === url;
+    }, 30);
     const loaded = this.page.waitForNavigation({ waitUntil: 'load', timeout: 60000 });
-    xdotool('key', '--delay', '100', 'ctrl+v', 'Delete', 'Return');
+    xdotool('key', 'End', 'Delete', 'Return');
     await loaded;
     await this.setClipboard('');
   }

@@ -7,6 +7,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 
+const { marked, removeAfter } = require('./processes.js');
 const { XClipboard } = require('./x-clipboard.js');
 
 const chromium = process.env.ZORBELINGE_CHROMIUM || '/usr/bin/chromium';
@@ -75,6 +76,8 @@ class Chromium extends Puppeteer {
       executablePath: chromium,
       headless: !shown,
       userDataDir: this.profile,
+      // Its processes marked with its profile (processes.js).
+      env: marked(this.profile),
       // WebGL in software; nothing of Chromium's own traffic, which the
       // machines the tests run on may have no way out for; and not its
       // address bar's pop-up, a page of its own (some 150 files) that
@@ -123,9 +126,7 @@ class Chromium extends Puppeteer {
   async close() {
     await this.browser?.close().catch(() => {});
     if (this.profile)
-      // The browser's processes may write into it for a moment after it
-      // has gone (Mesa's shader cache, on Debian 13).
-      fs.rmSync(this.profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+      await removeAfter(this.profile, this.profile);
   }
 }
 
@@ -153,6 +154,7 @@ class Firefox extends XClipboard(Puppeteer) {
       browser: 'firefox',
       executablePath: firefox,
       headless: false,
+      env: marked(this.downloads),
       defaultViewport: viewport,
       extraPrefsFirefox: {
         // Saved files go to the folder without asking.
@@ -184,7 +186,7 @@ class Firefox extends XClipboard(Puppeteer) {
     this.dropClipboard();
     await this.browser?.close().catch(() => {});
     if (this.downloads)
-      fs.rmSync(this.downloads, { recursive: true, force: true });
+      await removeAfter(this.downloads, this.downloads);
   }
 }
 
