@@ -464,8 +464,8 @@ const cases = {
         await sleep(1000);
         const before = p.server.requests().length;
         await startAgain(p);
+        // Everything the page runs is asked for before its window shows.
         await expectRowsWork(p);
-        await sleep(1000);
         const asked = p.server.requests().slice(before)
           .map((request) => ({ ...request, path: request.path.slice(folderOf(p).length) }));
         const what = `the second visit ${worker ? 'with' : 'without'} the service worker on ${server} asked for`;
