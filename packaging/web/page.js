@@ -246,8 +246,28 @@
     requestAnimationFrame(() => setTimeout(() => { text.textContent = said; }, 250));
   }
 
+  // Qt 6.5 and later style the windows they draw in a shadow root of their
+  // own with a <style> element there, which a policy that allows no inline
+  // style (docs/web.md) refuses: its rules become a style sheet of that
+  // shadow root's own (adoptedStyleSheets), which no policy refuses. Qt 6.4
+  // puts in none.
+  function adoptShadowStyles() {
+    if (!window.ShadowRoot || !('adoptedStyleSheets' in ShadowRoot.prototype))
+      return;
+    const append = ShadowRoot.prototype.appendChild;
+    ShadowRoot.prototype.appendChild = function (node) {
+      if (!(node instanceof HTMLStyleElement))
+        return append.call(this, node);
+      const sheet = new CSSStyleSheet();
+      sheet.replaceSync(node.textContent);
+      this.adoptedStyleSheets = [...this.adoptedStyleSheets, sheet];
+      return node;
+    };
+  }
+
   function start(compiled) {
     showStep(2);
+    adoptShadowStyles();
     // Emscripten makes this object the program's module.
     program = {
       qtContainerElements: [screen],
