@@ -15,6 +15,7 @@
 // puppeteer-core is missing.
 'use strict';
 
+const { execFileSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
@@ -442,6 +443,33 @@ const cases = {
         const log = await p.saveLog();
         if (holds(log, 'Anna secret') || !holds(log, 'y'))
           fail(`the page of /a/ opened anew has the log:\n${log.text}`);
+      });
+    } finally {
+      fs.rmSync(folder, { recursive: true, force: true });
+    }
+  },
+
+  // A program whose start throws at once, before anything of it runs (the
+  // runtime refused by a policy did so): the page says that it has stopped
+  // after an error, and what the error was, rather than stand at
+  // "Starting" in silence.
+  async 'start-throws'(t) {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'zorbelinge-throws-'));
+    try {
+      const runtime = path.join(folder, 'zorbelinge.js');
+      fs.writeFileSync(runtime, "'use strict';\n"
+        + "var createQtAppInstance = function () { throw new Error('made to fail as it starts'); };\n");
+      const site = path.join(folder, 'site');
+      execFileSync(process.env.ZORBELINGE_CMAKE || 'cmake', [`-DSITE=${site}`, `-DPROGRAM_JS=${runtime}`,
+        '-P', path.join(t.outdir, 'site.cmake')], { stdio: 'ignore' });
+      await withPage({ ...t, site }, {}, async (p) => {
+        await p.b.goto(p.address);
+        const said = await waitFor('the page does not say that the program stopped', async () => {
+          const text = await p.ended();
+          return text && /stopped/.test(text) && text;
+        }, 60);
+        if (!said.includes('Zorbelinge has stopped after an error.') || !said.includes('made to fail as it starts'))
+          fail(`the page says: ${said}`);
       });
     } finally {
       fs.rmSync(folder, { recursive: true, force: true });
