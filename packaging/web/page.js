@@ -251,9 +251,11 @@
   // style (docs/web.md) refuses: its rules become a style sheet of that
   // shadow root's own (adoptedStyleSheets), which no policy refuses. Qt 6.4
   // puts in none.
+  let adopting = false;
   function adoptShadowStyles() {
-    if (!window.ShadowRoot || !('adoptedStyleSheets' in ShadowRoot.prototype))
+    if (adopting || !window.ShadowRoot || !('adoptedStyleSheets' in ShadowRoot.prototype))
       return;
+    adopting = true;
     const append = ShadowRoot.prototype.appendChild;
     ShadowRoot.prototype.appendChild = function (node) {
       if (!(node instanceof HTMLStyleElement))
