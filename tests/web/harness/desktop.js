@@ -12,6 +12,7 @@ const { execFileSync } = require('child_process');
 const fs = require('fs');
 
 const { Chromium, Firefox } = require('./puppeteer.js');
+const { fail } = require('./report.js');
 const { sleep, waitFor } = require('./wait.js');
 const { XClipboard } = require('./x-clipboard.js');
 
@@ -43,7 +44,10 @@ const OnDesktop = (Driver, windowClass) => class extends Driver {
   // clipboard in its own time, and under load the keys after it came first
   // (Enter in an empty bar, which asks the server for nothing): the bar's
   // text, selected with the keyboard (End, Shift+Home), is the X primary
-  // selection, which says what the bar holds.
+  // selection, which says what the bar holds. Where it holds something else
+  // (with Orca 48, Chromium's bar lost its selection after Ctrl+L, and the
+  // address went in after "about:blank"), it is selected whole and the
+  // address pasted over it again.
   async goto(url) {
     await this.setClipboard(url);
     xdotool('search', '--sync', '--onlyvisible', '--class', windowClass, 'windowactivate', '--sync');
@@ -52,11 +56,15 @@ const OnDesktop = (Driver, windowClass) => class extends Driver {
       await sleep(300);
       return !(await this.evaluate(() => document.hasFocus()).catch(() => true));
     }, 10);
-    xdotool('key', 'ctrl+v');
+    let holds = '';
     await waitFor(`the address bar does not hold ${url} (pasted with Ctrl+V)`, async () => {
-      xdotool('key', 'End', 'shift+Home');
-      return (await this.primarySelection()) === url;
-    }, 30);
+      xdotool('key', 'ctrl+a', 'ctrl+v');
+      return waitFor('', async () => {
+        xdotool('key', 'End', 'shift+Home');
+        holds = await this.primarySelection();
+        return holds === url;
+      }, 5).catch(() => false);
+    }, 60).catch((error) => fail(`${error.message}: it holds '${holds}'`));
     const loaded = this.page.waitForNavigation({ waitUntil: 'load', timeout: 60000 });
     xdotool('key', 'End', 'Delete', 'Return');
     await loaded;
