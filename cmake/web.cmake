@@ -31,3 +31,8 @@ add_link_options(-sENVIRONMENT=web)
 # The page reads and writes the debug log's file through the file system's
 # interface; Qt adds it to the runtime's functions it exports for itself.
 set(QT_WASM_EXTRA_EXPORTED_METHODS FS)
+
+# No code made at run time: the runtime then has no `new Function` or
+# `eval` left, which a school's Content-Security-Policy without
+# 'unsafe-eval' refuses (docs/web.md). The .wasm is the same bytes.
+add_link_options(-sDYNAMIC_EXECUTION=0)

@@ -32,6 +32,20 @@ const types = {
   '.webmanifest': 'application/manifest+json',
 };
 
+// What every answer carries, as docs/web.md asks of a school's server: the
+// policy the page keeps to (only the site's own files, WebAssembly
+// compiled, nothing made from text at run time, no inline script or style,
+// in no other site's frame), the types as they are said, and no address of
+// the page for another site.
+const policy = "default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; img-src 'self' data:; "
+  + "connect-src 'self'; manifest-src 'self'; worker-src 'self'; object-src 'none'; base-uri 'none'; "
+  + "form-action 'none'; frame-ancestors 'none'";
+const common = {
+  'Content-Security-Policy': policy,
+  'X-Content-Type-Options': 'nosniff',
+  'Referrer-Policy': 'no-referrer',
+};
+
 // A file's entity tag: a hash of its contents, so that a file replaced by
 // another of the same size and time (a new version, unpacked with the
 // release's time) is told apart. Kept while the file stays the same.
@@ -55,17 +69,25 @@ function takes(request, coding) {
   return false;
 }
 
+// The file a request's path names within `root`, with the path as the
+// site names it (from its root, one slash between parts), or null: a path
+// with a NUL or a bad escape, or one that climbs out of `root`. The path is
+// read as a path only, never as an address: "//host/x" is the folder
+// "host" of the root, not another server.
 function fileOf(root, url) {
+  const [raw] = url.split('?');
   let name;
   try {
-    name = decodeURIComponent(new URL(url, 'http://localhost').pathname);
+    name = decodeURIComponent(raw);
   } catch {
     return null;
   }
-  if (name.endsWith('/'))
-    name += 'index.html';
-  const file = path.join(root, path.normalize(name));
-  return file.startsWith(root + path.sep) ? file : null;
+  if (!name.startsWith('/') || name.includes('\0'))
+    return null;
+  const file = path.join(root, path.normalize(name.endsWith('/') ? name + 'index.html' : name));
+  if (!file.startsWith(root + path.sep))
+    return null;
+  return { file, site: '/' + path.relative(root, path.join(root, path.normalize(name))).split(path.sep).join('/') };
 }
 
 function handle(root, request, response) {
@@ -73,14 +95,17 @@ function handle(root, request, response) {
     response.writeHead(405, { Allow: 'GET, HEAD' }).end();
     return;
   }
-  const file = fileOf(root, request.url);
+  const named = fileOf(root, request.url);
+  const file = named && named.file;
   let stat = file && fs.statSync(file, { throwIfNoEntry: false });
   if (stat && stat.isDirectory()) {
-    response.writeHead(301, { Location: request.url.replace(/\?|$/, '/$&') }).end();
+    // To the folder's own path on this server, with the query.
+    const query = request.url.includes('?') ? request.url.slice(request.url.indexOf('?')) : '';
+    response.writeHead(301, { ...common, Location: named.site.replace(/\/?$/, '/') + query }).end();
     return;
   }
   if (!stat || !stat.isFile() || !(path.extname(file) in types)) {
-    response.writeHead(404, { 'Content-Type': 'text/plain; charset=utf-8' }).end('Not found\n');
+    response.writeHead(404, { ...common, 'Content-Type': 'text/plain; charset=utf-8' }).end('Not found\n');
     return;
   }
   const versioned = path.relative(root, file).split(path.sep)[0] === 'versioned';
@@ -90,7 +115,7 @@ function handle(root, request, response) {
     // sent again.
     'Cache-Control': versioned ? 'public, max-age=31536000, immutable' : 'no-cache',
     'Vary': 'Accept-Encoding',
-    'X-Content-Type-Options': 'nosniff',
+    ...common,
   };
   let body = file;
   for (const [coding, extension] of [['br', '.br'], ['gzip', '.gz']]) {
@@ -121,7 +146,17 @@ function handle(root, request, response) {
 // many bytes it has sent, headers and all.
 function serve(folder, port = 0) {
   const root = path.resolve(folder);
-  const server = http.createServer((request, response) => handle(root, request, response));
+  const server = http.createServer((request, response) => {
+    try {
+      handle(root, request, response);
+    } catch (error) {
+      // Whatever a request holds, the server goes on serving the others.
+      console.error(`web-serve.js: ${request.method} ${request.url}: ${error.message}`);
+      if (!response.headersSent)
+        response.writeHead(500, { ...common, 'Content-Type': 'text/plain; charset=utf-8' });
+      response.end();
+    }
+  });
   let sent = 0;
   const open = new Set();
   server.on('connection', (socket) => {
@@ -138,7 +173,7 @@ function serve(folder, port = 0) {
   });
 }
 
-module.exports = { serve };
+module.exports = { serve, headers: common };
 
 if (require.main === module) {
   const [folder, port = '0'] = process.argv.slice(2);

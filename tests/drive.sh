@@ -157,11 +157,42 @@ type_into() {
   sleep 0.1
 }
 
+# The field's text, copied: the clipboard holds a mark of its own first,
+# and the copy is read once the program has taken the clipboard from it (at
+# most about 5 s; a field with nothing to copy leaves the mark, and reads
+# as empty).
 read_field() {
+  local mark=zorbelinge-nothing-copied-$$-$RANDOM got _
+  printf %s "$mark" | xclip -selection clipboard
   click "$1"
   xdotool key ctrl+a ctrl+c
-  sleep 0.2
-  xclip -o -selection clipboard
+  for _ in $(seq 100); do
+    got=$(xclip -o -selection clipboard 2>/dev/null) || got=$mark
+    [ "$got" != "$mark" ] && break
+    sleep 0.05
+  done
+  [ "$got" = "$mark" ] || printf %s "$got"
+}
+
+# Waits until FIELD holds TEXT (at most about 10 s), e.g. after a paste.
+wait_field() {
+  local _
+  for _ in $(seq 20); do
+    [ "$(read_field "$1")" = "$2" ] && return 0
+  done
+  fail "$1 does not hold the text ($(read_field "$1" | head -c 80))"
+}
+
+# Waits until the dialog window BOX has gone (at most about 10 s), answered;
+# then the program must still run (OK goes on).
+expect_dialog_answered() {
+  local _
+  for _ in $(seq 100); do
+    xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable' || break
+    sleep 0.1
+  done
+  xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable' && fail "the dialog did not go"
+  kill -0 "$program_pid" 2>/dev/null || fail "OK ended the program"
 }
 
 expect_field() {
@@ -261,13 +292,14 @@ case_bad-input-esc() {
 }
 
 case_bad-input-ok-then-cancel() {
+  local box
   start "--debug-log=$(log_name)"
   type_into e_fibo 1e3
   click b_fibo
-  [ -n "$(dialog)" ] || fail "no error dialog"
+  box=$(dialog)
+  [ -n "$box" ] || fail "no error dialog"
   xdotool key Return
-  sleep 0.5
-  kill -0 "$program_pid" || fail "OK ended the program"
+  expect_dialog_answered "$box"
   expect_field e_fibo_aus 0
   type_into e_fibo 10
   click b_fibo
@@ -293,7 +325,7 @@ case_long-text-dialog() {
   printf '%s' "$text" | xclip -selection clipboard
   click e_summe
   xdotool key ctrl+a ctrl+v
-  sleep 0.2
+  wait_field e_summe "$text"
   click b_summen
   box=$(dialog)
   [ -n "$box" ] || fail "no error dialog"
@@ -301,8 +333,7 @@ case_long-text-dialog() {
   expect_on_screen "the dialog" "$box"
   import -window root "$outdir/$shots-long-text.png"
   xdotool key Return   # OK is the default: the program goes on
-  sleep 0.3
-  kill -0 "$program_pid" || fail "OK ended the program"
+  expect_dialog_answered "$box"
   click BitBtn1
   expect_exit_zero
   tr -d '\r' <"$log" | grep -qxF "TApplication.HandleException \"$text\" is an invalid integer" ||

@@ -93,19 +93,18 @@ Module['zorbelingeMirror'] = (function () {
       return false;
     if (getComputedStyle(host).position === 'static')
       host.style.position = 'relative';
-    const style = document.createElement('style');
-    style.textContent = debug
-      ? '.zorbelinge-mirror [data-node]{outline:1px solid rgba(220,0,120,.8)!important;' +
-        'color:rgba(220,0,120,.9)!important;font:10px sans-serif!important}'
-      : '.zorbelinge-mirror *::selection{background:transparent;color:transparent}';
+    // Its rules (a selection not seen; outlines with ?debug-mirror) are the
+    // page's style sheet's (page.css): a page that allows no style of its
+    // own (a Content-Security-Policy without 'unsafe-inline') refuses a
+    // <style> element.
     root = document.createElement('div');
-    root.className = 'zorbelinge-mirror';
+    root.className = debug ? 'zorbelinge-mirror debug' : 'zorbelinge-mirror';
     root.style.cssText = 'position:absolute;left:0;top:0;width:0;height:0;pointer-events:none;';
     announcer = document.createElement('div');
     announcer.setAttribute('role', 'status');
     announcer.setAttribute('aria-live', 'polite');
     announcer.style.cssText = hidden + 'left:0;top:0;width:1px;height:1px;';
-    root.append(style, announcer);
+    root.append(announcer);
     host.appendChild(root);
 
     root.addEventListener('keydown', handOnKey);

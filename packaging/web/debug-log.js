@@ -53,22 +53,23 @@ var zorbelinge = window.zorbelinge || {};
 
   // The name the log is saved under: its file's name, less what Windows
   // and macOS refuse in one (controls, <>:"\|?*, dots and blanks at the
-  // ends, device names), shortened, with an extension that opens it as text.
+  // ends, device names), shortened, and always a text file's: a name
+  // ending in .txt or .log keeps it, any other gets .log after it, so that
+  // "page.html" or "x.exe" is saved as text, never as a page or a program.
   function saveName(path) {
     let name = path.slice(path.lastIndexOf('/') + 1)
       .replace(/[\u0000-\u001f\u007f-\u009f<>:"\\|?*]/g, '_')
       .replace(/^[\s.]+|[\s.]+$/g, '');
+    const extension = (/\.(txt|log)$/i.exec(name) || ['.log'])[0];
+    if (name.toLowerCase().endsWith(extension.toLowerCase()))
+      name = name.slice(0, -extension.length);
     const letters = [...name];
-    if (letters.length > 100) {
-      // Shortened before its extension, which stays.
-      const extension = (/\.[A-Za-z0-9]{1,8}$/.exec(name) || [''])[0];
-      name = letters.slice(0, 100 - extension.length).join('').replace(/[\s.]+$/, '') + extension;
-    }
+    // Shortened before its extension, which stays.
+    if (letters.length > 100 - extension.length)
+      name = letters.slice(0, 100 - extension.length).join('').replace(/[\s.]+$/, '');
     if (/^(con|prn|aux|nul|com\d|lpt\d)(\.|$)/i.test(name))
       name = '_' + name;
-    if (!/\.[A-Za-z0-9]{1,8}$/.test(name))
-      name = (name || 'zorbelinge') + '.log';
-    return name;
+    return (name || 'zorbelinge') + extension;
   }
 
   // Shown in the page without filling it.
@@ -86,13 +87,18 @@ var zorbelinge = window.zorbelinge || {};
       this.files = files;
       this.name = name;
       Object.assign(this, name ? pathOf(name) : {});
-      // The log outlives the program in the page and a reload of the page
-      // (Start again), for as long as the browser keeps this tab's session
-      // storage: until the tab is closed. The storage is the server's, one
-      // for all its pages in the tab: the key holds the site's folder, which
-      // tells two copies of the site on one server apart.
-      const site = new URL('.', location.href).pathname;
-      this.key = this.path && `zorbelinge.debug-log:${site}:${this.path}`;
+      // The log outlives the program's end and "Start again", and nothing
+      // more: "Start again" hands it to the page it loads in this tab's
+      // history entry (carry()), which only this page's own entry holds,
+      // never another site's pages of the same server, and the page takes
+      // it out of there as it starts. So a closed tab reopened, a reload,
+      // the next pupil at the device find no log.
+      this.carried = null;
+      const state = history.state && history.state.zorbelingeDebugLog;
+      if (state && this.path && state.path === this.path && state.content instanceof Uint8Array)
+        this.carried = state.content;
+      if (state)
+        history.replaceState(null, '');
     }
 
     // The program's arguments for it.
@@ -119,26 +125,20 @@ var zorbelinge = window.zorbelinge || {};
             + `“${saveName(this.path)}”.`;
           note.hidden = false;
         }
-        addEventListener('pagehide', () => this.keep());
       }
     }
 
     // Before the program starts: the log's folder, which a page's file
-    // system has not, and what the page kept of the log.
+    // system has not, and the log the page before it carried.
     prepare(fs) {
       if (!this.path)
         return;
       const folder = this.path.substring(0, this.path.lastIndexOf('/'));
       if (folder)
         fs.mkdirTree(folder);
-      const kept = sessionStorage.getItem(this.key);
-      if (kept === null)
-        return;
-      const text = atob(kept);
-      const content = new Uint8Array(text.length);
-      for (let i = 0; i < text.length; ++i)
-        content[i] = text.charCodeAt(i);
-      fs.writeFile(this.path, content);
+      if (this.carried)
+        fs.writeFile(this.path, this.carried);
+      this.carried = null;
     }
 
     read() {
@@ -152,19 +152,17 @@ var zorbelinge = window.zorbelinge || {};
       return null;
     }
 
-    keep() {
+    // Hands the log to the page "Start again" loads next in this tab.
+    carry() {
       const content = this.read();
       if (!content)
         return;
-      let text = '';
-      for (let i = 0; i < content.length; i += 0x8000)
-        text += String.fromCharCode.apply(null, content.subarray(i, i + 0x8000));
       try {
-        sessionStorage.setItem(this.key, btoa(text));
+        history.replaceState({ zorbelingeDebugLog: { path: this.path, content: new Uint8Array(content) } }, '');
       } catch (e) {
-        // Over what the browser keeps for a page: the log stays in the page
-        // until it is reloaded.
-        console.warn('The debug log is too large to keep across a reload:', e);
+        // Over what the browser keeps in its history: the page starts again
+        // with a new log.
+        console.warn('The debug log is too large to keep across "Start again":', e);
       }
     }
 

@@ -1,17 +1,22 @@
 // Starts the program in the page, and is the page's part of what the
 // program does: how far the program has loaded, the arguments from the
 // page's address (the debug log, debug-log.js), the page's word when the
-// program has ended or cannot start (from a file, without WebGL, a
-// connection broken off, with "Try again"), and the service worker that
-// keeps the site for a start without the network (sw.js).
+// program has ended or cannot start (without WebGL, a
+// connection broken off, a file that arrived damaged, with "Try again"),
+// and the service worker that keeps the site for a start without the
+// network (sw.js). The program's files are taken only with the bytes
+// index.html names (check.js).
 'use strict';
 
 (function () {
-  // The program's .js and .wasm, by the names of their version, and the
-  // .wasm's size in bytes.
-  const programScript = document.currentScript.dataset.program;
-  const programWasm = new URL(document.currentScript.dataset.programWasm, document.baseURI).href;
-  const programWasmSize = Number(document.currentScript.dataset.programWasmSize) || 0;
+  // The program's .js and .wasm, by the names of their version, each with
+  // its Subresource Integrity, and the .wasm's size in bytes.
+  const own = document.currentScript.dataset;
+  const programScript = own.program;
+  const programScriptIntegrity = own.programIntegrity;
+  const programWasm = new URL(own.programWasm, document.baseURI).href;
+  const programWasmIntegrity = own.programWasmIntegrity;
+  const programWasmSize = Number(own.programWasmSize) || 0;
   const screen = document.getElementById('screen');
   const status = document.getElementById('status');
   const ended = document.getElementById('ended');
@@ -23,7 +28,10 @@
 
   let program = null;
   let lastError = '';
-  const log = new zorbelinge.DebugLog(location.search, () => program && program.FS);
+  let log = null;
+  // check.js's, once it is there (begin()).
+  let check = null;
+  let LoadFailure = Error;
 
   function show(element, shown) {
     element.hidden = !shown;
@@ -43,24 +51,8 @@
     return true;
   }
 
-  // The program will not start: the page says why in its place, and offers
-  // to try again where that can help.
   function cannotStart(text, again) {
-    status.textContent = text;
-    status.setAttribute('role', 'alert');
-    if (!again)
-      return;
-    const button = document.createElement('button');
-    button.type = 'button';
-    button.id = 'try-again';
-    button.textContent = 'Try again';
-    button.addEventListener('click', () => {
-      status.removeAttribute('role');
-      status.replaceChildren(...loading);
-      again();
-    });
-    status.append(button);
-    button.focus();
+    check.cannotStart(text, again);
   }
 
   // --- Loading ---------------------------------------------------------------
@@ -89,20 +81,6 @@
     }
   }
 
-  // The program could not be had from the server, or only part of it: the
-  // network, the server, or a connection that broke off. Trying again may
-  // help.
-  class LoadFailure extends Error {}
-
-  function brokeOff(received, total, cause) {
-    return new LoadFailure(`The connection broke off after ${megabytes(received)} of `
-      + `${megabytes(total || received)} MB: Zorbelinge could not be loaded whole. `
-      + 'Check the connection to the network, then try again.', { cause });
-  }
-
-  const noAnswer = 'Zorbelinge could not be loaded: the network or the server does not answer. '
-    + 'Check the connection to the network, then try again.';
-
   // The program's size as it arrives: what the server says it sends, unless
   // it compresses it (the page then receives more than that), or the size
   // the site was built with.
@@ -113,67 +91,120 @@
   }
 
   // Reads `response` (a copy of the one being compiled) to its end, showing
-  // the bytes as they arrive; resolves with their number.
+  // the bytes as they arrive; resolves with them.
   async function countBytes(response, total) {
     const reader = response.body.getReader();
+    const chunks = [];
     let received = 0;
     for (;;) {
       let chunk;
       try {
         chunk = await reader.read();
       } catch (error) {
-        throw brokeOff(received, total, error);
+        throw new LoadFailure(check.words.brokeOff(received, total), { cause: error });
       }
       if (chunk.done)
-        return received;
+        break;
+      chunks.push(chunk.value);
       received += chunk.value.byteLength;
       showBytes(received, total);
     }
+    const bytes = new Uint8Array(received);
+    let at = 0;
+    for (const chunk of chunks) {
+      bytes.set(chunk, at);
+      at += chunk.byteLength;
+    }
+    return bytes;
+  }
+
+  // Whether `bytes` are those of `integrity` ("sha256-" and base64).
+  async function matches(bytes, integrity) {
+    const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+    let binary = '';
+    for (const byte of digest)
+      binary += String.fromCharCode(byte);
+    return integrity === 'sha256-' + btoa(binary);
   }
 
   // The program's code, compiled while it loads: the browser streams it
   // from the server, or from the service worker's cache, into the compiler,
-  // and the page counts what has arrived. `stop` ends the download where
+  // and the page counts what has arrived. It is run only once it is known
+  // to be the version's own, byte for byte: as long as index.html says, and
+  // with the hash it names. `cache`: how the browser may use its cache
+  // ('default', or 'reload' to go past it). `stop` ends the download where
   // the program cannot start after all.
-  async function compileProgram(stop) {
-    const get = () => fetch(programWasm, { credentials: 'same-origin', signal: stop });
+  //
+  // Only a secure context (https, the machine's own address) gives a page
+  // the hash function. Elsewhere (a school's site over plain http) the
+  // browser checks the bytes itself (Subresource Integrity), and hands them
+  // over only once they are all there and right: the page then shows no
+  // count while they come.
+  async function compileProgram(stop, cache) {
+    const counting = !!(window.crypto && crypto.subtle);
     let response;
     try {
-      response = await get();
+      response = await fetch(programWasm, { credentials: 'same-origin', signal: stop, cache,
+        integrity: counting ? '' : programWasmIntegrity });
     } catch (error) {
       if (stop.aborted)
         throw error;
-      throw new LoadFailure(noAnswer, { cause: error });
+      // Without the count, refused for its bytes or no answer: the server's
+      // answer as it comes tells them apart.
+      throw counting ? new LoadFailure(check.words.noAnswer, { cause: error })
+        : await check.whyRefused(programWasm, error);
     }
-    if (!response.ok) {
-      throw new LoadFailure(`Zorbelinge could not be loaded: the server answered ${response.status} `
-        + `${response.statusText} for ${new URL(response.url).pathname}. Try again, or tell whoever keeps the site.`);
-    }
-    const total = sizeOf(response);
-    showBytes(0, total);
-    const counted = countBytes(response.clone(), total);
-    counted.then(() => showStep(1), () => {});
+    if (!response.ok)
+      throw new LoadFailure(check.words.status(response));
     // A server that sends the file as another type than application/wasm
     // (the browser then will not stream it) still serves a working page.
     const type = response.headers.get('Content-Type') || '';
     const streaming = typeof WebAssembly.compileStreaming === 'function' && /^application\/wasm\s*(;|$)/i.test(type);
     if (!streaming)
       console.warn(`Zorbelinge: compiling the program as a whole, not while it loads: it came as "${type}"`);
+    if (!counting) {
+      showStep(1);
+      return streaming ? WebAssembly.compileStreaming(response) : WebAssembly.compile(await response.arrayBuffer());
+    }
+    const total = sizeOf(response);
+    showBytes(0, total);
+    const counted = countBytes(streaming ? response.clone() : response, total);
+    counted.then(() => showStep(1), () => {});
+    const compiling = streaming ? WebAssembly.compileStreaming(response) : null;
+    if (compiling)
+      compiling.catch(() => {});
+    const bytes = await counted;
+    if (stop.aborted)
+      throw new DOMException('stopped', 'AbortError');
+    // Short of the program, or more than it: not the program (a proxy that
+    // stopped at a size of its own, or sent something else).
+    if (programWasmSize && bytes.length !== programWasmSize) {
+      throw new LoadFailure(check.words.damaged(programWasm,
+        `(Only ${megabytes(bytes.length)} of its ${megabytes(programWasmSize)} MB came.)`));
+    }
+    if (!(await matches(bytes, programWasmIntegrity)))
+      throw new LoadFailure(check.words.damaged(programWasm));
+    if (compiling) {
+      try {
+        return await compiling;
+      } catch (error) {
+        console.warn('Zorbelinge: compiling the program as a whole, not while it loads:', error);
+      }
+    }
+    return WebAssembly.compile(bytes);
+  }
+
+  // The program's code as compileProgram gives it; where it is not to be
+  // had so, asked for once more past every cache, before the page says
+  // anything: the browser may have kept a damaged copy.
+  async function compileChecked(stop) {
     try {
-      return await (streaming ? WebAssembly.compileStreaming(response)
-        : response.arrayBuffer().then((bytes) => WebAssembly.compile(bytes)));
+      return await compileProgram(stop, 'default');
     } catch (error) {
-      // A download that broke off says so; one that ended early, without
-      // the browser noticing, is short of the program's size.
-      const received = await counted;
-      if (stop.aborted)
+      if (!(error instanceof LoadFailure))
         throw error;
-      if (total && received < total)
-        throw brokeOff(received, total, error);
-      if (!streaming)
-        throw error;
-      console.warn('Zorbelinge: compiling the program as a whole, not while it loads:', error);
-      return WebAssembly.compile(await (await get()).arrayBuffer());
+      console.warn('Zorbelinge: the program is asked for again past every cache:', error.message);
+      return compileProgram(stop, 'reload');
     }
   }
 
@@ -181,16 +212,9 @@
   // it failed.
   let scriptLoaded = null;
   function loadScript() {
-    scriptLoaded = scriptLoaded || new Promise((resolve, reject) => {
-      const script = document.createElement('script');
-      script.src = programScript;
-      script.onload = resolve;
-      script.onerror = () => {
-        script.remove();
-        scriptLoaded = null;
-        reject(new LoadFailure(noAnswer));
-      };
-      document.body.appendChild(script);
+    scriptLoaded = scriptLoaded || check.run(programScript, programScriptIntegrity);
+    scriptLoaded.catch(() => {
+      scriptLoaded = null;
     });
     return scriptLoaded;
   }
@@ -200,7 +224,6 @@
   function programEnded(code, why) {
     if (!ended.hidden)
       return;
-    log.keep();
     screen.replaceChildren();
     show(screen, false);
     const text = document.getElementById('ended-text');
@@ -223,8 +246,30 @@
     requestAnimationFrame(() => setTimeout(() => { text.textContent = said; }, 250));
   }
 
+  // Qt 6.5 and later style the windows they draw in a shadow root of their
+  // own with a <style> element there, which a policy that allows no inline
+  // style (docs/web.md) refuses: its rules become a style sheet of that
+  // shadow root's own (adoptedStyleSheets), which no policy refuses. Qt 6.4
+  // puts in none.
+  let adopting = false;
+  function adoptShadowStyles() {
+    if (adopting || !window.ShadowRoot || !('adoptedStyleSheets' in ShadowRoot.prototype))
+      return;
+    adopting = true;
+    const append = ShadowRoot.prototype.appendChild;
+    ShadowRoot.prototype.appendChild = function (node) {
+      if (!(node instanceof HTMLStyleElement))
+        return append.call(this, node);
+      const sheet = new CSSStyleSheet();
+      sheet.replaceSync(node.textContent);
+      this.adoptedStyleSheets = [...this.adoptedStyleSheets, sheet];
+      return node;
+    };
+  }
+
   function start(compiled) {
     showStep(2);
+    adoptShadowStyles();
     // Emscripten makes this object the program's module.
     program = {
       qtContainerElements: [screen],
@@ -252,7 +297,7 @@
       onExit: (code) => programEnded(code),
       onAbort: (why) => programEnded(undefined, why),
     };
-    createQtAppInstance(program).catch((error) => programEnded(undefined, error));
+    return createQtAppInstance(program);
   }
 
   function load() {
@@ -264,7 +309,7 @@
     showStep(0);
     // Started before anything else: it takes longest.
     const download = new AbortController();
-    const compiled = compileProgram(download.signal);
+    const compiled = compileChecked(download.signal);
     // What goes wrong with it is said below.
     compiled.catch(() => {});
     if (!hasWebGL()) {
@@ -276,7 +321,9 @@
         + 'Firefox: Settings, General, Performance), then reload the page.');
       return;
     }
-    Promise.all([compiled, loadScript()]).then(([module]) => start(module), (error) => {
+    // Whatever goes wrong on the way, up to the program's start, is said:
+    // a throw in start() too.
+    Promise.all([compiled, loadScript()]).then(([module]) => start(module)).catch((error) => {
       download.abort();
       if (error instanceof LoadFailure)
         cannotStart(error.message, load);
@@ -285,23 +332,16 @@
     });
   }
 
-  // Opened from a file, a browser either will not hand the page its
-  // program (Chromium, WebKit) or runs it without what a web server gives
-  // it (Firefox): it says the same in every one.
-  function needsServer() {
-    cannotStart('Zorbelinge runs from a web server, not from a file opened in the browser. To try it on this '
-      + 'computer, start a web server in this folder (for example "python3 -m http.server" in a terminal there) '
-      + 'and open http://127.0.0.1:8000/ in the browser; from Zorbelinge\'s sources, "scripts/web --serve" '
-      + 'does both. For pupils, put the folder on the school\'s web server.');
-  }
-
   // Kept for the next start, also without the network, once the page has
   // loaded (not to slow its first start). Browsers have service workers
   // only on https addresses and the machine's own.
   function keepForOffline() {
     if (!('serviceWorker' in navigator))
       return;
-    addEventListener('load', () => {
+    // (The page may have loaded already: check.js may have had a file to
+    // ask for again.)
+    const loaded = (then) => (document.readyState === 'complete' ? then() : addEventListener('load', then));
+    loaded(() => {
       // The worker's file is always asked of the server, whatever its
       // headers, so that a new version is found at once; and under this
       // version's address, so that a page of a new version has its worker
@@ -320,12 +360,50 @@
     if (event.error && event.error.name === 'ExitStatus')
       event.preventDefault();
   });
-  document.getElementById('restart').addEventListener('click', () => location.reload());
-  if (location.protocol === 'file:') {
-    needsServer();
-    return;
+  // Everything from here on is the start: what goes wrong in it ends the
+  // program's chances, and the page says so.
+  function begin() {
+    try {
+      check = zorbelinge.check;
+      LoadFailure = check.LoadFailure;
+      log = new zorbelinge.DebugLog(location.search, () => program && program.FS);
+      document.getElementById('restart').addEventListener('click', () => {
+        log.carry();
+        location.reload();
+      });
+      // Opened from a file: from-a-file.js says what to do.
+      if (location.protocol === 'file:')
+        return;
+      log.show();
+      keepForOffline();
+      load();
+    } catch (error) {
+      programEnded(undefined, error);
+    }
   }
-  log.show();
-  keepForOffline();
-  load();
+
+  // check.js first, which the browser may have refused (its bytes were not
+  // those index.html names): it is then asked for again past every cache.
+  // Then once check.js has mended what else the browser refused.
+  function withCheck(then) {
+    if (window.zorbelinge && zorbelinge.check) {
+      then();
+      return;
+    }
+    const refused = document.getElementById('check');
+    fetch(refused.src, { cache: 'reload', credentials: 'same-origin' }).catch(() => {}).then(() => {
+      const again = document.createElement('script');
+      again.src = refused.src;
+      again.integrity = refused.integrity;
+      again.addEventListener('load', then);
+      again.addEventListener('error', () => {
+        status.textContent = 'Zorbelinge could not be loaded: check.js arrived damaged or changed on the way: '
+          + 'ask whoever runs the school\'s network.';
+        status.setAttribute('role', 'alert');
+      });
+      document.head.append(again);
+    });
+  }
+
+  withCheck(() => zorbelinge.check.settled().then(begin, () => {}));
 })();

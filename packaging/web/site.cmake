@@ -42,14 +42,46 @@ function(short_hash file out)
   set(${out} "${hash}" PARENT_SCOPE)
 endfunction()
 
+# FILE's Subresource Integrity, "sha256-" and its SHA-256 in base64, as
+# browsers check it (index.html's integrity attributes, the worker's list).
+function(integrity_of file out)
+  file(SHA256 "${file}" hex)
+  set(digits "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")
+  set(base64 "")
+  # 32 bytes: ten groups of three bytes, four digits each; the last two
+  # bytes, padded, three digits and "=".
+  foreach(at RANGE 0 60 6)
+    string(SUBSTRING "${hex}" ${at} 6 group)
+    string(LENGTH "${group}" length)
+    if(length EQUAL 4)
+      set(group "${group}00")
+    endif()
+    math(EXPR bits "0x${group}")
+    foreach(shift 18 12 6 0)
+      if(length EQUAL 4 AND shift EQUAL 0)
+        string(APPEND base64 "=")
+      else()
+        math(EXPR digit "(${bits} >> ${shift}) & 63")
+        string(SUBSTRING "${digits}" ${digit} 1 letter)
+        string(APPEND base64 "${letter}")
+      endif()
+    endforeach()
+  endforeach()
+  set(${out} "sha256-${base64}" PARENT_SCOPE)
+endfunction()
+
 # The list the version is the hash of: "name hash" per file.
 set(listing "")
-# The files the worker keeps, as JSON strings.
+# The files the worker keeps, as JSON strings, and the integrity of each
+# but index.html (which the worker tells by its version), as JSON members.
 set(kept "")
+set(integrities "")
 macro(add_to_site name)
   file(SHA256 "${SITE}/${name}" hash)
   string(APPEND listing "${name} ${hash}\n")
   list(APPEND kept "\"${name}\"")
+  integrity_of("${SITE}/${name}" sri)
+  list(APPEND integrities "\"${name}\": \"${sri}\"")
 endmacro()
 
 # --- The icons -----------------------------------------------------------
@@ -145,8 +177,15 @@ foreach(quoted IN LISTS named)
     file(REMOVE "${file}")
   endif()
   add_to_site("${versioned}")
+  # The name, and the empty integrity attribute after it (integrity="" or
+  # data-...-integrity="").
+  string(REPLACE "." "\\." pattern "${name}")
+  string(REGEX REPLACE "=\"${pattern}\"([ \n]+[a-z-]*integrity=)\"\"" "=\"${versioned}\"\\1\"${sri}\"" page "${page}")
   string(REPLACE "=\"${name}\"" "=\"${versioned}\"" page "${page}")
 endforeach()
+if(page MATCHES "integrity=\"\"")
+  message(FATAL_ERROR "index.html has an integrity attribute after no file it names")
+endif()
 set(TOUCH_ICON "${MASKABLE_ICON}")
 # The page counts the program's bytes as they arrive against this, where
 # the server does not say how many it sends (compressing them as it sends).
@@ -168,6 +207,8 @@ file(WRITE "${SITE}/index.html" "${page}")
 # --- The service worker ---------------------------------------------------
 list(SORT kept)
 list(JOIN kept ",\n  " FILES)
+list(SORT integrities)
+list(JOIN integrities ",\n  " INTEGRITIES)
 file(READ "${PAGE}/sw.js" worker)
 string(CONFIGURE "${worker}" worker @ONLY)
 file(WRITE "${SITE}/sw.js" "${worker}")

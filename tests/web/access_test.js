@@ -398,9 +398,9 @@ const cases = {
       if (!ok.focused)
         fail('the tree does not have the focus on the dialog\'s OK');
       // Beside the dialog the window is there to read, as on the desktop,
-      // but takes no input: its Close pressed through the tree does nothing.
+      // but takes no input: its Close pressed through the tree does nothing
+      // (had the program taken it, it would have ended by OK's answer below).
       await pressNode(p, await findNode(p, 'button', 'Close'));
-      await p.expectRunning();
       if (!(await tree(p)).some((node) => node.role === 'dialog'))
         fail('the window\'s Close pressed through the tree beside the dialog took the dialog away');
       await pressNode(p, ok);

@@ -20,7 +20,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 
-const { fail, sleep, withPage, run, client } = require('./harness');
+const { fail, waitFor, withPage, run, client } = require('./harness');
 
 // A node as the program describes it (pagenodes_wasm.h), at a place of its own.
 function node(id, parent, role, name, more = {}) {
@@ -33,7 +33,11 @@ const top = node(1, 0, 'window', 'Zorbelinge', { x: 0, y: 0, ...client });
 function mirrorSite() {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'zorbelinge-mirror-'));
   fs.copyFileSync(path.join(__dirname, 'mirror', 'index.html'), path.join(folder, 'index.html'));
+  for (const file of ['program.js', 'mirror.css'])
+    fs.copyFileSync(path.join(__dirname, 'mirror', file), path.join(folder, file));
   fs.copyFileSync(path.join(__dirname, '..', '..', 'app', 'page', 'pagemirror.js'), path.join(folder, 'pagemirror.js'));
+  // The mirror's rules are the site's style sheet's.
+  fs.copyFileSync(path.join(__dirname, '..', '..', 'packaging', 'web', 'page.css'), path.join(folder, 'page.css'));
   return folder;
 }
 
@@ -222,20 +226,31 @@ const scenarios = {
   // those an update brings; not the field the pupil types in, nor the
   // texts a node starts with.
   async announcements(m) {
-    const said = () => m.inPage(() =>
-      [...document.querySelector('.zorbelinge-mirror [aria-live]').children].map((line) => line.textContent));
+    // Every line the announcer is ever given, from the start on.
+    await m.inPage(() => {
+      window.announced = [];
+      const record = () => {
+        const region = document.querySelector('.zorbelinge-mirror [aria-live]');
+        if (!region)
+          return;
+        new MutationObserver(() => window.announced.push([...region.children].map((line) => line.textContent)))
+          .observe(region, { childList: true, subtree: true, characterData: true });
+        recording.disconnect();
+      };
+      const recording = new MutationObserver(record);
+      recording.observe(document.body, { childList: true, subtree: true });
+    });
     await m.update([top, node(2, 1, 'textbox', 'Summen: Eingabe', { value: '10', focused: true }),
       node(3, 1, 'textbox', 'Summen: Ausgabe', { value: '0' }), node(9, 1, 'textbox', 'Fakultät: Ausgabe', { value: '0' })]);
-    // The lines come a quarter of a second after their update.
-    await sleep(500);
-    if ((await said()).length)
-      fail(`the texts at the start are announced: ${await said()}`);
     await m.update([top, node(2, 1, 'textbox', 'Summen: Eingabe', { value: '4', focused: true }),
       node(3, 1, 'textbox', 'Summen: Ausgabe', { value: '10' }), node(9, 1, 'textbox', 'Fakultät: Ausgabe', { value: '24' })]);
-    await sleep(500);
-    const lines = await said();
-    if (JSON.stringify(lines) !== JSON.stringify(['Summen: Ausgabe: 10', 'Fakultät: Ausgabe: 24']))
-      fail(`two outputs changed are announced as ${JSON.stringify(lines)}`);
+    // The lines come a quarter of a second after their update: once the
+    // second update's have come, any of the first's would have too.
+    const expected = JSON.stringify([['Summen: Ausgabe: 10', 'Fakultät: Ausgabe: 24']]);
+    const announced = await waitFor('the changed outputs are not announced',
+      async () => ((await m.inPage(() => window.announced)).length ? m.inPage(() => window.announced) : undefined), 10);
+    if (JSON.stringify(announced) !== expected)
+      fail(`the texts at the start and two outputs changed are announced as ${JSON.stringify(announced)}`);
   },
 
   // What the mirror does itself, moving the browser's focus to where the

@@ -15,12 +15,14 @@
 // puppeteer-core is missing.
 'use strict';
 
+const { execFileSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 
 const { fail, sleep, waitFor, withPage, client, place, run } = require('./harness');
-const { serviceWorkerReady, logAnError, expectRowsWork, versionOf } = require('./harness/site.js');
+const { serviceWorkerReady, logAnError, expectRowsWork, versionOf, startAgain } = require('./harness/site.js');
+const { silence } = require('./harness/faults.js');
 
 // The window stands whole at its size, at or right of and below the page's
 // origin: all of it within the page's scrolling.
@@ -142,16 +144,16 @@ async function expectLogNames(t, table) {
   });
 }
 
-// Serves the first response `picks` picks only half-way, as a connection
-// that breaks off once: the headers, then half the bytes they promise, and a
-// second later the connection closed.
+// Serves the responses `picks` picks only half-way, as a connection that
+// breaks off: the headers, then half the bytes they promise, and a second
+// later the connection closed; until the function returned is called, the
+// connection then back.
 function cutHalfWay({ http: server }, picks) {
   const [serve] = server.listeners('request');
   server.removeAllListeners('request');
-  let cut = false;
+  let cutting = true;
   server.on('request', (request, response) => {
-    if (!cut && picks(request)) {
-      cut = true;
+    if (cutting && picks(request)) {
       let room = 0;
       const [writeHead, write] = [response.writeHead.bind(response), response.write.bind(response)];
       response.writeHead = (status, headers) => {
@@ -171,6 +173,9 @@ function cutHalfWay({ http: server }, picks) {
     }
     serve(request, response);
   });
+  return () => {
+    cutting = false;
+  };
 }
 
 const cases = {
@@ -216,13 +221,14 @@ const cases = {
     });
   },
 
-  // A connection that breaks off half-way through the program: the page
-  // says so, how far it came, and offers to try again, which, the
-  // connection back, starts the program.
+  // A connection that breaks off half-way through the program, and again as
+  // the page asks for it once more past every cache: the page says so, how
+  // far it came, and offers to try again, which, the connection back,
+  // starts the program.
   async 'loading-broken-off'(t) {
     const wasm = programWasm(t);
     await withPage(t, {}, async (p) => {
-      cutHalfWay(p.server, (request) => request.url.endsWith('.wasm'));
+      const back = cutHalfWay(p.server, (request) => request.url.endsWith('.wasm'));
       await p.b.goto(p.address);
       const said = await waitFor('the page does not say that the connection broke off', () => p.b.evaluate(() => {
         const status = document.getElementById('status');
@@ -238,6 +244,7 @@ const cases = {
       if (page.focused !== 'try-again' || page.canvas || page.ended)
         fail(`beside the word, the page has: ${JSON.stringify(page)}`);
       await p.screenshot('broken-off');
+      back();
       await p.clickElement('#try-again');
       await p.waitForWindow();
       await expectRowsWork(p);
@@ -256,7 +263,12 @@ const cases = {
       for (const advice of ['another browser', 'hardware acceleration'])
         if (!text.includes(advice))
           fail(`the page's word on WebGL does not mention ${advice}: ${text}`);
-      await sleep(3000);
+      // The page has done all it will once it says so: the program's
+      // download is stopped, its runtime never asked for.
+      const runtime = await p.b.page.evaluate(() => typeof createQtAppInstance !== 'undefined'
+        || performance.getEntriesByType('resource').some((entry) => /zorbelinge\.[0-9a-f]{16}\.js$/.test(entry.name)));
+      if (runtime)
+        fail('the program\'s runtime was loaded');
       if (p.b.consoleLines().length)
         fail(`the console has:\n${p.b.consoleLines().join('\n')}`);
       const shown = await p.b.page.evaluate(() => {
@@ -363,6 +375,10 @@ const cases = {
     await expectLogNames(t, [
       ['logs/2024:08?.txt', '2024_08_.txt', false],
       [`${'x'.repeat(98)}.txt`, `${'x'.repeat(96)}.txt`, false],
+      // Saved as text, never as a page or a program.
+      ['page.html', 'page.html.log', false],
+      ['x.exe', 'x.exe.log', false],
+      ['Notes.LOG', 'Notes.LOG', false],
     ]);
   },
 
@@ -386,29 +402,108 @@ const cases = {
     await expectLogNames(t, [['%00', null], ['/', null], ['..', null], ['a/b/c/', null], ['y'.repeat(4000), null]]);
   },
 
-  // Two copies of the site on one server (/a/ and /b/), each with a log of
-  // the same name in one tab: each keeps its own.
-  async 'debug-log-per-site'(t) {
+  // The log stays with its page: "Start again" carries it, but a page of
+  // another site of the same server in the same tab (a sibling folder,
+  // /b/ beside /a/) finds nothing of what the pupil typed in anything the
+  // server's pages share, and the page opened anew starts a new log.
+  async 'debug-log-own-site'(t) {
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'zorbelinge-copies-'));
     try {
       for (const copy of ['a', 'b'])
         fs.symlinkSync(path.resolve(t.site), path.join(folder, copy));
       await withPage({ ...t, site: folder }, {}, async (p) => {
-        for (const [copy, text] of [['a', 'x'], ['b', 'y']]) {
-          await p.load(`${copy}/?debug-log=zorbelinge.log`);
-          await logAnError(p, text);
-        }
-        for (const [copy, own, other] of [['a', 'x', 'y'], ['b', 'y', 'x']]) {
-          await p.load(`${copy}/?debug-log=zorbelinge.log`);
-          const log = await p.saveLog();
-          const holds = (text) => log.text.includes(`"${text}" is an invalid integer`);
-          if (!holds(own) || holds(other))
-            fail(`the log of /${copy}/ holds:\n${log.text}`);
-        }
+        const holds = (log, text) => log.text.includes(`"${text}" is an invalid integer`);
+        await p.load('a/?debug-log=zorbelinge.log');
+        await logAnError(p, 'Anna secret');
+        await p.click('BitBtn1');
+        await p.expectEnded();
+        await p.clickElement('#restart');
+        await p.waitForWindow();
+        if (!holds(await p.saveLog(), 'Anna secret'))
+          fail('after "Start again", the log lacks its entry');
+        await p.b.page.goto(p.address + 'b/README.txt', { waitUntil: 'load' });
+        const found = await p.b.page.evaluate(async () => {
+          const seen = [JSON.stringify(history.state)];
+          for (const storage of [sessionStorage, localStorage]) {
+            for (let i = 0; i < storage.length; ++i)
+              seen.push(storage.key(i), storage.getItem(storage.key(i)));
+          }
+          for (const name of await caches.keys()) {
+            const cache = await caches.open(name);
+            for (const request of await cache.keys())
+              seen.push(await (await cache.match(request)).text());
+          }
+          seen.push(...(await indexedDB.databases()).map((database) => database.name));
+          return seen.filter((text) => text && text.includes('Anna secret')).map((text) => text.slice(0, 200));
+        });
+        if (found.length)
+          fail(`a page of /b/ finds what was typed into /a/: ${found.join('; ')}`);
+        await p.load('a/?debug-log=zorbelinge.log');
+        await logAnError(p, 'y');
+        const log = await p.saveLog();
+        if (holds(log, 'Anna secret') || !holds(log, 'y'))
+          fail(`the page of /a/ opened anew has the log:\n${log.text}`);
       });
     } finally {
       fs.rmSync(folder, { recursive: true, force: true });
     }
+  },
+
+  // A program whose start throws at once, before anything of it runs (the
+  // runtime refused by a policy did so): the page says that it has stopped
+  // after an error, and what the error was, rather than stand at
+  // "Starting" in silence.
+  async 'start-throws'(t) {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'zorbelinge-throws-'));
+    try {
+      const runtime = path.join(folder, 'zorbelinge.js');
+      fs.writeFileSync(runtime, "'use strict';\n"
+        + "var createQtAppInstance = function () { throw new Error('made to fail as it starts'); };\n");
+      const site = path.join(folder, 'site');
+      execFileSync(process.env.ZORBELINGE_CMAKE || 'cmake', [`-DSITE=${site}`, `-DPROGRAM_JS=${runtime}`,
+        '-P', path.join(t.outdir, 'site.cmake')], { stdio: 'ignore' });
+      await withPage({ ...t, site }, {}, async (p) => {
+        await p.b.goto(p.address);
+        const said = await waitFor('the page does not say that the program stopped', async () => {
+          const text = await p.ended();
+          return text && /stopped/.test(text) && text;
+        }, 60);
+        if (!said.includes('Zorbelinge has stopped after an error.') || !said.includes('made to fail as it starts'))
+          fail(`the page says: ${said}`);
+      });
+    } finally {
+      fs.rmSync(folder, { recursive: true, force: true });
+    }
+  },
+
+  // A network that takes the connection and never answers (a captive
+  // portal, a filter that holds it), after one visit: the worker waits for
+  // the page a few seconds (sw.js says how many and why), then the kept
+  // version starts, and works; with nothing kept, the page says that the
+  // server does not answer.
+  async 'silent-server'(t) {
+    await withPage(t, {}, async (p) => {
+      await p.load();
+      await serviceWorkerReady(p);
+      const answer = silence(p.server);
+      try {
+        const begun = Date.now();
+        await startAgain(p);
+        console.log(`with the server silent, the kept page's window showed after ${((Date.now() - begun) / 1000).toFixed(1)} s`);
+        await expectRowsWork(p);
+        await p.b.page.evaluate(async () => {
+          for (const name of await caches.keys())
+            await caches.delete(name);
+        });
+        await p.b.page.goto('about:blank');
+        await p.b.page.goto(p.address, { waitUntil: 'load', timeout: 60000 });
+        const said = await p.b.page.evaluate(() => document.body.innerText);
+        if (!said.includes('Zorbelinge could not be loaded: the server at') || !said.includes('does not answer'))
+          fail(`with the server silent and nothing kept, the page says: ${said.slice(0, 300)}`);
+      } finally {
+        answer();
+      }
+    });
   },
 };
 

@@ -26,9 +26,11 @@ const zlib = require('zlib');
 
 const { fail, notChecked, sleep, waitFor, withPage, run } = require('./harness');
 const { kinds, serverMissing } = require('./harness/servers.js');
+const { damagingProxy, rawRequest } = require('./harness/faults.js');
+const { headers: siteHeaders } = require('../../scripts/web-serve.js');
 const { skip } = require('./harness/report.js');
 const {
-  serviceWorkerReady, cacheNames, versionOf, logAnError, expectRowsWork, anotherVersion, expectVersion,
+  serviceWorkerReady, cacheNames, versionOf, logAnError, expectRowsWork, anotherVersion, expectVersion, startAgain,
 } = require('./harness/site.js');
 const { root } = require('./harness/form.js');
 
@@ -129,14 +131,6 @@ async function withoutServiceWorkers(p) {
   await p.b.page.evaluateOnNewDocument(() => {
     delete Navigator.prototype.serviceWorker;
   });
-}
-
-// The next start: the address opened anew, as from a bookmark (Chromium
-// takes a load of the address a tab shows already as a reload, which asks
-// the server again whatever it said).
-async function startAgain(p) {
-  await p.b.page.goto('about:blank');
-  await p.load();
 }
 
 // The copies a release makes, made here in the process: gzip at its best,
@@ -246,6 +240,114 @@ function twoVersions(t, folder) {
   return { first, later };
 }
 
+// A host name that is not this machine's own address, for Chromium
+// (--host-resolver-rules): a page at it over plain http is no secure context,
+// and has no service worker, as a school's site without https.
+const plainHost = 'zorbelinge.test';
+
+// The mirror's "Fibonacci" row works: read from the page's elements, not the
+// clipboard, which a page without a secure context has not.
+async function expectFibonacciWorks(p) {
+  await p.typeInto('e_fibo', '10');
+  await p.click('b_fibo');
+  await p.expectShown('Fibonacci: Ausgabe', '89', 10);
+}
+
+// What the worker has kept: each file's Subresource Integrity as its bytes
+// give it, by name within the site.
+async function keptIntegrities(p) {
+  return p.b.page.evaluate(async () => {
+    const result = {};
+    const site = new URL('.', document.baseURI).href;
+    for (const name of await caches.keys()) {
+      const cache = await caches.open(name);
+      for (const request of await cache.keys()) {
+        const bytes = await (await cache.match(request)).arrayBuffer();
+        const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+        result[request.url.slice(site.length)] = 'sha256-' + btoa(String.fromCharCode(...digest));
+      }
+    }
+    return result;
+  });
+}
+
+// A file that arrives damaged (`fault`, harness/faults.js, on the files
+// `file` picks) on its way from the server, once, and until the network is
+// mended, with the service worker and, over plain http, without it: once,
+// the page asks for it again past every cache and starts without a word;
+// for good, it says that the file arrived damaged (having asked for it
+// again), and once the network is mended, "Try again" starts it. The worker
+// never keeps a wrong byte, and keeps the right ones once they come; the
+// next starts work from what the browser and the worker kept.
+async function damaged(t, server, { fault, file, name }) {
+  const expected = versionOf(t.site);
+  // Every file the worker has kept is as it is; with `all`, every file.
+  const expectKeptRight = async (p, how, all) => {
+    const kept = await keptIntegrities(p);
+    const wrong = expected.files.filter((each) => each !== 'index.html'
+      && (each in kept || all) && kept[each] !== expected.integrity[each]);
+    if (wrong.length)
+      fail(`${how}: the worker kept ${wrong.join(', ')} not as they are${all ? ' (or not at all)' : ''}`);
+  };
+  for (const worker of [true, false]) {
+    for (const once of [true, false]) {
+      const how = `${fault} ${once ? 'once' : 'until mended'} ${worker ? 'with the worker' : 'over plain http'}`;
+      const args = worker ? [] : [`--host-resolver-rules=MAP ${plainHost} 127.0.0.1`];
+      await withPage(t, { server, args }, async (p) => {
+        const proxy = await damagingProxy(p.server.address,
+          { fault, times: once ? 1 : Infinity, picks: (path) => file.test(path) });
+        try {
+          p.address = worker ? proxy.address : proxy.address.replace('127.0.0.1', plainHost);
+          await p.b.goto(p.address);
+          if (!once) {
+            const said = await waitFor(`${how}: the page does not say that ${name} arrived damaged`,
+              () => p.b.evaluate(() => {
+                const status = document.getElementById('status');
+                return status && status.getAttribute('role') === 'alert' ? status.innerText : undefined;
+              }), 60);
+            if (!said.includes(`${name} arrived damaged or changed on the way: ask whoever runs the school's network`)
+                || await p.b.evaluate(() => !!document.querySelector('#screen canvas')))
+              fail(`${how}: the page says: ${said}`);
+            if (proxy.damaged() < 2)
+              fail(`${how}: the page said so after ${proxy.damaged()} damaged answer, without asking again`);
+            if (worker)
+              await expectKeptRight(p, how, false);
+            await p.screenshot(`damaged-${fault}`);
+            proxy.mend();
+            await p.clickElement('#try-again');
+          }
+          await p.waitForWindow();
+          await expectFibonacciWorks(p);
+          if (once && proxy.damaged() !== 1)
+            fail(`${how}: the proxy damaged ${proxy.damaged()} answers, not one`);
+          await startAgain(p);
+          await expectFibonacciWorks(p);
+          if (worker) {
+            await serviceWorkerReady(p);
+            await expectKeptRight(p, how, true);
+            await startAgain(p);
+            await expectFibonacciWorks(p);
+          }
+        } finally {
+          await proxy.stop();
+        }
+      });
+    }
+  }
+}
+
+// The files each damage meets: the program's code cut short without a
+// length and with a wrong one, one byte of it changed, a filter's page in
+// place of emscripten's runtime and of the page's own script.
+const damages = {
+  'damaged-wasm-cut': { fault: 'cut', file: /\/versioned\/zorbelinge\.[0-9a-f]{16}\.wasm$/, name: 'zorbelinge.wasm' },
+  'damaged-wasm-short': { fault: 'short', file: /\/versioned\/zorbelinge\.[0-9a-f]{16}\.wasm$/, name: 'zorbelinge.wasm' },
+  'damaged-wasm-byte': { fault: 'byte', file: /\/versioned\/zorbelinge\.[0-9a-f]{16}\.wasm$/, name: 'zorbelinge.wasm' },
+  'damaged-runtime': { fault: 'filter-page', file: /\/versioned\/zorbelinge\.[0-9a-f]{16}\.js$/, name: 'zorbelinge.js' },
+  'damaged-page-script': { fault: 'filter-page', file: /\/versioned\/page\.[0-9a-f]{16}\.js$/, name: 'page.js',
+    servers: ['node'] },
+};
+
 const cases = {
   // Each file of the site with its type; the compressed ones compressed,
   // with brotli to Chromium (which asks for it on the machine's own address
@@ -283,11 +385,18 @@ const cases = {
           const keep = file.startsWith('versioned/') ? 'public, max-age=31536000, immutable' : 'no-cache';
           if (expected.cacheControl ? headers['cache-control'] !== keep : headers['cache-control'])
             fail(`${what}: Cache-Control ${headers['cache-control']}`);
+          // The policy, nosniff and Referrer-Policy, as scripts/web-serve.js
+          // sends them (none from Apache without mod_headers).
+          for (const [name, value] of Object.entries(siteHeaders)) {
+            if (expected.cacheControl ? headers[name.toLowerCase()] !== value : headers[name.toLowerCase()])
+              fail(`${what}: ${name} ${headers[name.toLowerCase()]}`);
+          }
         }
       }
       await done();
       if (!expected.cacheControl)
-        notChecked(t, 'what browsers may keep: Apache without mod_headers sends no Cache-Control (docs/web.md)');
+        notChecked(t, 'what browsers may keep and the policy: Apache without mod_headers sends no Cache-Control and '
+          + 'no policy (docs/web.md)');
       await p.load();
       await expectRowsWork(p);
       const whole = p.b.consoleLines().filter((line) => line.includes('compiling the program as a whole'));
@@ -355,8 +464,8 @@ const cases = {
         await sleep(1000);
         const before = p.server.requests().length;
         await startAgain(p);
+        // Everything the page runs is asked for before its window shows.
         await expectRowsWork(p);
-        await sleep(1000);
         const asked = p.server.requests().slice(before)
           .map((request) => ({ ...request, path: request.path.slice(folderOf(p).length) }));
         const what = `the second visit ${worker ? 'with' : 'without'} the service worker on ${server} asked for`;
@@ -484,12 +593,48 @@ const cases = {
   },
 };
 
+for (const [name, damage] of Object.entries(damages)) {
+  cases[name] = (t, server) => damaged(t, server, damage);
+  cases[name].servers = damage.servers;
+}
+
+// Requests no browser sends, as a neighbour or a scanner may: a NUL in the
+// path, a path that reads as another host's address, the site's .htaccess.
+// The server answers each without a way elsewhere (no redirect but to
+// itself), serves nothing of .htaccess, and goes on serving. No browser.
+cases['odd-requests'] = async (t, server) => {
+  const { startServer } = require('./harness/servers.js');
+  const running = await startServer(server, t.site);
+  try {
+    const port = new URL(running.address).port;
+    const folder = new URL(running.address).pathname;
+    for (const [asked, what] of [[`${folder}%00`, 'a NUL'], [`/%00`, 'a NUL at the root'],
+      [`//other.example${folder}versioned`, 'another host\'s address as its path'],
+      [`${folder}.htaccess`, 'the .htaccess']]) {
+      const answer = await rawRequest(port, asked);
+      if (!answer)
+        fail(`${server}: GET ${asked} (${what}): no answer`);
+      if (answer.location && !answer.location.startsWith('/') && !answer.location.startsWith(running.address))
+        fail(`${server}: GET ${asked} (${what}): ${answer.status} to ${answer.location}`);
+      if (answer.location && answer.location.startsWith('//'))
+        fail(`${server}: GET ${asked} (${what}): ${answer.status} to ${answer.location}, another host`);
+      if (answer.status < 300 || answer.status >= 500)
+        fail(`${server}: GET ${asked} (${what}): ${answer.status}`);
+      const page = await rawRequest(port, folder);
+      if (!page || page.status !== 200)
+        fail(`${server}: after GET ${asked} (${what}), the page is ${page ? page.status : 'not answered'}`);
+    }
+  } finally {
+    await running.stop();
+  }
+};
+
 // Each case on each server: CASE on scripts/web-serve.js, CASE.SERVER on
 // the others; the brotli case, over https, where the server sends brotli
 // and https (scripts/web-serve.js serves http only).
 const table = {};
 for (const [name, body] of Object.entries(cases)) {
-  for (const server of kinds) {
+  for (const server of body.servers || kinds) {
     if (name === 'brotli' && !sendsBrotli.includes(server))
       continue;
     table[server === 'node' ? name : `${name}.${server}`] = async (t) => {

@@ -9,8 +9,10 @@
 const path = require('path');
 const { pathToFileURL } = require('url');
 
-const { run, withPage, fail, notChecked, engineCannot, fieldLimit, sleep, waitFor, client, rows, everyEngine } =
+const { run, withPage, fail, notChecked, engineCannot, fieldLimit, waitFor, client, rows, everyEngine } =
   require('./harness');
+const { reportViolations } = require('./harness/faults.js');
+const { logAnError, expectRowsWork } = require('./harness/site.js');
 
 const cases = {
   // The page loads and shows the window at its size, whole; the rows'
@@ -266,11 +268,81 @@ const cases = {
       for (const how of ['python3 -m http.server', 'scripts/web --serve'])
         if (!text.includes(how))
           fail(`the page does not say how to start a web server (${how}): ${text}`);
-      await sleep(3000);
+      // Nothing of the program was asked for: the page has started nothing
+      // that could go on behind the word.
       const later = await said();
-      if (later.status !== text || later.canvas || later.ended)
-        fail(`the page went on to ${JSON.stringify(later)}`);
+      const started = await p.b.evaluate(() => typeof createQtAppInstance !== 'undefined'
+        || !!document.querySelector('script[src*="zorbelinge."]'));
+      if (later.status !== text || later.canvas || later.ended || started)
+        fail(`the page went on to ${JSON.stringify({ ...later, started })}`);
       await p.screenshot('from-a-file');
+    });
+  },
+
+  // Under the site's Content-Security-Policy, which scripts/web-serve.js
+  // sends as a school's server should (docs/web.md), and with the service
+  // worker: the start, the rows, the dialog, Save, the end and "Start
+  // again", and nothing that the policy refuses, which the browser would
+  // report to the server. An inline style put into the page at the end is
+  // reported: the policy holds, and its reports come.
+  async policy(t) {
+    await withPage(t, {}, async (p) => {
+      const reports = reportViolations(p.server);
+      await p.load('?debug-log=policy.log');
+      await waitFor('the service worker did not take over the page',
+        () => p.b.evaluate(() => !!(navigator.serviceWorker && navigator.serviceWorker.controller)), 60);
+      await expectRowsWork(p);
+      await p.key('Alt+c');
+      await p.expectEnded();
+      // From the worker's cache now.
+      await p.clickElement('#restart');
+      await p.waitForWindow();
+      await logAnError(p);
+      const log = await p.saveLog();
+      if (!log.text.includes('TApplication.HandleException "x" is an invalid integer'))
+        fail(`the log saved under the policy:\n${log.text}`);
+      await p.typeInto('e_summe', 'x');
+      await p.click('b_summen');
+      await p.expectDialog();
+      await p.key('Escape');
+      await p.expectEnded();
+      await p.clickElement('#restart');
+      await p.waitForWindow();
+      await expectRowsWork(p);
+      if (reports.length)
+        fail(`the policy refused:\n${reports.map((report) => JSON.stringify(report)).join('\n')}`);
+      await p.b.evaluate(() => {
+        const style = document.createElement('style');
+        style.textContent = 'p { color: red }';
+        document.head.append(style);
+      });
+      await waitFor('an inline style was not reported', () => reports.length > 0, 30);
+    });
+  },
+
+  // With ?debug-log=, what the pupil typed goes with the tab: closed
+  // (Ctrl+W) and reopened (Ctrl+Shift+T), the page starts a new log.
+  async 'debug-log-closed-tab'(t) {
+    await withPage(t, {}, async (p) => {
+      await p.load('?debug-log=zorbelinge.log');
+      await logAnError(p, 'Anna secret');
+      // Another tab, so that the browser stays as the page's closes.
+      await p.b.browser.newPage();
+      await p.b.page.bringToFront();
+      const reopened = new Promise((resolve) => p.b.browser.on('targetcreated', (target) => {
+        if (target.type() === 'page')
+          resolve(target.page());
+      }));
+      const closed = p.b.page;
+      await p.key('Control+w');
+      await waitFor('Ctrl+W did not close the tab', () => closed.isClosed(), 20);
+      await p.key('Control+Shift+t');
+      await p.b.adopt(await reopened);
+      await p.waitForWindow();
+      await logAnError(p, 'y');
+      const log = await p.saveLog();
+      if (log.text.includes('Anna secret') || !log.text.includes('"y" is an invalid integer'))
+        fail(`the tab reopened has the log:\n${log.text}`);
     });
   },
 
@@ -315,5 +387,7 @@ for (const name of ['keyboard', 'bad-input-esc', 'bad-input-ok-then-cancel'])
 // Firefox only so: the page WebDriver loads into it has not the keyboard,
 // and the keys that press "Start again" go nowhere.
 cases['dialog-keys'].engines = ['chromium', 'webkit', 'chromium-window', 'firefox-window'];
+// Only a browser in a window closes and reopens a tab at the keyboard.
+cases['debug-log-closed-tab'].engines = ['chromium-window', 'firefox-window'];
 
 run(cases);

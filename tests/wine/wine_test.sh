@@ -137,9 +137,9 @@ case_debug-log-unopened() {
   grep -qF "cannot open the debug log $share:" "$work/out.log" ||
     fail "standard error does not name the share: $(cat "$work/out.log")"
   xdotool windowactivate --sync "$box" key Return
-  xdotool windowactivate --sync "$(dialog)" key Return # OK: the window goes on
-  sleep 0.5
-  kill -0 "$program_pid" || fail "OK ended the program"
+  box=$(dialog)
+  xdotool windowactivate --sync "$box" key Return # OK: the window goes on
+  expect_dialog_answered "$box"
   type_into e_fakult x
   click b_fakultaet
   [ -n "$(dialog)" ] || fail "no error dialog the second time"
@@ -166,8 +166,7 @@ case_tiny-screen-dialog() {
   expect_on_screen "the dialog" "$box"
   import -window root "$outdir/$shots-tiny-screen.png"
   xdotool key Return
-  sleep 0.5
-  kill -0 "$program_pid" || fail "OK ended the program"
+  expect_dialog_answered "$box"
   xdotool key alt+c
   expect_exit_zero
 }

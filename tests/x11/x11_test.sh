@@ -56,12 +56,14 @@ screen[small-screen]=800x600
 # connection, which then waits for good).
 case_closed-streams() {
   closed_streams=1 start
+  local box
   for round in 1 2; do
     type_into e_summe x
     click b_summen
-    [ -n "$(dialog)" ] || fail "no error dialog (round $round)"
+    box=$(dialog)
+    [ -n "$box" ] || fail "no error dialog (round $round)"
     xdotool key Return # OK
-    sleep 0.3
+    expect_dialog_answered "$box"
   done
   click BitBtn1
   expect_exit_zero

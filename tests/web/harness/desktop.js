@@ -12,6 +12,7 @@ const { execFileSync } = require('child_process');
 const fs = require('fs');
 
 const { Chromium, Firefox } = require('./puppeteer.js');
+const { fail } = require('./report.js');
 const { sleep, waitFor } = require('./wait.js');
 const { XClipboard } = require('./x-clipboard.js');
 
@@ -34,12 +35,19 @@ const OnDesktop = (Driver, windowClass) => class extends Driver {
   }
 
   // As a person opens it: the browser's window brought to the front, the
-  // address pasted into its address bar (Ctrl+L, Ctrl+V), anything the bar
-  // would add to it deleted, and Enter. Keys typed into the bar while it
-  // takes the focus may be lost (and what is left of the address taken as
-  // words to search for), and Firefox now and then misses a Ctrl+L while
-  // it loads a page: the address goes in once the page has lost the focus
-  // to the bar.
+  // address pasted into its address bar (Ctrl+L, Ctrl+V), and once it is
+  // there, anything the bar would add to it deleted, and Enter. Keys typed
+  // into the bar while it takes the focus may be lost (and what is left of
+  // the address taken as words to search for), and Firefox now and then
+  // misses a Ctrl+L while it loads a page: the address goes in once the page
+  // has lost the focus to the bar. A browser takes a paste from the X
+  // clipboard in its own time, and under load the keys after it came first
+  // (Enter in an empty bar, which asks the server for nothing): the bar's
+  // text, selected with the keyboard (End, Shift+Home), is the X primary
+  // selection, which says what the bar holds. Where it holds something else
+  // (with Orca 48, Chromium's bar lost its selection after Ctrl+L, and the
+  // address went in after "about:blank"), it is selected whole and the
+  // address pasted over it again.
   async goto(url) {
     await this.setClipboard(url);
     xdotool('search', '--sync', '--onlyvisible', '--class', windowClass, 'windowactivate', '--sync');
@@ -48,8 +56,17 @@ const OnDesktop = (Driver, windowClass) => class extends Driver {
       await sleep(300);
       return !(await this.evaluate(() => document.hasFocus()).catch(() => true));
     }, 10);
+    let holds = '';
+    await waitFor(`the address bar does not hold ${url} (pasted with Ctrl+V)`, async () => {
+      xdotool('key', 'ctrl+a', 'ctrl+v');
+      return waitFor('', async () => {
+        xdotool('key', 'End', 'shift+Home');
+        holds = await this.primarySelection();
+        return holds === url;
+      }, 5).catch(() => false);
+    }, 60).catch((error) => fail(`${error.message}: it holds '${holds}'`));
     const loaded = this.page.waitForNavigation({ waitUntil: 'load', timeout: 60000 });
-    xdotool('key', '--delay', '100', 'ctrl+v', 'Delete', 'Return');
+    xdotool('key', 'End', 'Delete', 'Return');
     await loaded;
     await this.setClipboard('');
   }

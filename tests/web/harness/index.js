@@ -57,8 +57,15 @@ async function withPage(t, options, body) {
       throw new BrowserCrash(`${crash}; the case then met: ${error.message}`);
     throw error;
   } finally {
-    await browser.close();
-    await server.stop();
+    // What is left to clean up once the case's checks are done is said,
+    // never failed.
+    for (const [what, done] of [['the browser', () => browser.close()], ['the server', () => server.stop()]]) {
+      try {
+        await done();
+      } catch (error) {
+        console.log(`${what} could not be closed: ${error.message}`);
+      }
+    }
   }
 }
 

@@ -7,7 +7,7 @@
 const fs = require('fs');
 const path = require('path');
 
-const { engineCannot } = require('./engines.js');
+const { engineCannot, fieldLimit } = require('./engines.js');
 const { place, tabs } = require('./form.js');
 const { mirrorElements } = require('./mirror.js');
 const { BrowserCrash, fail, notChecked } = require('./report.js');
@@ -168,11 +168,19 @@ class Page {
   }
 
   // Puts `text` on the clipboard, as another program would, and pastes it
-  // over the field's text.
+  // over the field's text; done once the field's element holds it (as much
+  // as the engine's fields take): a browser takes a paste from the system's
+  // clipboard in its own time, and a key or click before then would meet
+  // the field as it was.
   async paste(name, text) {
     await this.b.setClipboard(text);
     await this.click(name);
     await this.key('Control+a', 'Control+v');
+    const kept = text.slice(0, fieldLimit(this.t.engine));
+    await waitFor(`the paste did not reach ${name}`, () => this.b.evaluate((length, head, tail) => {
+      const value = document.activeElement && document.activeElement.value;
+      return typeof value === 'string' && value.length === length && value.startsWith(head) && value.endsWith(tail);
+    }, kept.length, kept.slice(0, 50), kept.slice(-50)), 120);
   }
 
   // --- The page's elements: the mirror ---------------------------------------
@@ -284,8 +292,13 @@ class Page {
       fail('the ended program\'s picture is still on the page');
   }
 
+  // The dialog is answered, and the program goes on: the dialog's gone and
+  // the window's element has the focus again, or the page says the program
+  // has ended (which fails).
   async expectRunning() {
-    await sleep(300);
+    await waitFor('the dialog did not go', async () => (await this.ended())
+      || (!(await this.dialog(20)) && await this.b.evaluate(() => !!document.activeElement
+        && !!document.activeElement.closest('.zorbelinge-mirror'))), 20);
     if (await this.ended())
       fail(`the program has ended: ${await this.ended()}`);
   }

@@ -7,6 +7,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 
+const { marked, removeAfter } = require('./processes.js');
 const { XClipboard } = require('./x-clipboard.js');
 
 const chromium = process.env.ZORBELINGE_CHROMIUM || '/usr/bin/chromium';
@@ -25,6 +26,12 @@ class Puppeteer {
 
   consoleLines() {
     return this.lines;
+  }
+
+  // Drives `page` from now on: another tab of the browser (one reopened).
+  async adopt(page) {
+    this.page = page;
+    this.watch();
   }
 
   async goto(url) {
@@ -69,6 +76,8 @@ class Chromium extends Puppeteer {
       executablePath: chromium,
       headless: !shown,
       userDataDir: this.profile,
+      // Its processes marked with its profile (processes.js).
+      env: marked(this.profile),
       // WebGL in software; nothing of Chromium's own traffic, which the
       // machines the tests run on may have no way out for; and not its
       // address bar's pop-up, a page of its own (some 150 files) that
@@ -85,7 +94,14 @@ class Chromium extends Puppeteer {
     this.page = await this.browser.newPage();
     this.watch();
     this.cdp = await this.page.createCDPSession();
-    await this.cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: this.downloads });
+    // The browser's, for every tab.
+    await (await this.browser.target().createCDPSession())
+      .send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: this.downloads });
+  }
+
+  async adopt(page) {
+    await super.adopt(page);
+    this.cdp = await page.createCDPSession();
   }
 
   // A key with its text, also for the umlauts, which a US layout (which
@@ -110,9 +126,7 @@ class Chromium extends Puppeteer {
   async close() {
     await this.browser?.close().catch(() => {});
     if (this.profile)
-      // The browser's processes may write into it for a moment after it
-      // has gone (Mesa's shader cache, on Debian 13).
-      fs.rmSync(this.profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+      await removeAfter(this.profile, this.profile);
   }
 }
 
@@ -140,6 +154,7 @@ class Firefox extends XClipboard(Puppeteer) {
       browser: 'firefox',
       executablePath: firefox,
       headless: false,
+      env: marked(this.downloads),
       defaultViewport: viewport,
       extraPrefsFirefox: {
         // Saved files go to the folder without asking.
@@ -171,7 +186,7 @@ class Firefox extends XClipboard(Puppeteer) {
     this.dropClipboard();
     await this.browser?.close().catch(() => {});
     if (this.downloads)
-      fs.rmSync(this.downloads, { recursive: true, force: true });
+      await removeAfter(this.downloads, this.downloads);
   }
 }
 

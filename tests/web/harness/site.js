@@ -21,7 +21,8 @@ async function cacheNames(p) {
   return p.b.page.evaluate(async () => (await window.caches.keys()).sort());
 }
 
-// What a site's service worker keeps: its version and its files. The
+// What a site's service worker keeps: its version, its files and their
+// Subresource Integrity (but index.html's). The
 // worker's script is run as a browser runs it, in a context of its own with
 // a stand-in for the worker's `self`, and asked for its two constants: this
 // holds however the script is written, and works for a site no browser has
@@ -33,7 +34,7 @@ function versionOf(site) {
   vm.runInContext(fs.readFileSync(path.join(site, 'sw.js'), 'utf8'), worker, { filename: path.join(site, 'sw.js') });
   // A script's own constants, which the next script in the same context
   // sees.
-  return vm.runInContext('({ version, files: [...files] })', worker);
+  return vm.runInContext('({ version, files: [...files], integrity: { ...integrity } })', worker);
 }
 
 // The files of versioned/ that the page has loaded, by their names in the
@@ -91,7 +92,15 @@ async function expectVersion(p, expected, what) {
     fail(`${what}: the page loaded ${loaded.join(', ')}; not of its version: ${strays.join(', ')}`);
 }
 
+// The next start: the address opened anew, as from a bookmark (Chromium
+// takes a load of the address a tab shows already as a reload, which asks
+// the server again whatever it said).
+async function startAgain(p) {
+  await p.b.page.goto('about:blank');
+  await p.load();
+}
+
 module.exports = {
-  serviceWorkerReady, cacheNames, versionOf, versionedLoaded, logAnError, expectRowsWork, anotherVersion,
+  startAgain, serviceWorkerReady, cacheNames, versionOf, versionedLoaded, logAnError, expectRowsWork, anotherVersion,
   expectVersion,
 };

@@ -9,6 +9,7 @@ const net = require('net');
 const os = require('os');
 const path = require('path');
 
+const { marked, removeAfter } = require('./processes.js');
 const { BrowserCrash, fail } = require('./report.js');
 const { sleep, waitFor } = require('./wait.js');
 const { XClipboard } = require('./x-clipboard.js');
@@ -46,7 +47,9 @@ class WebKit extends XClipboard(Object) {
     const port = await freePort();
     this.driver = spawn(webkitDriver, [`--port=${port}`], {
       stdio: ['ignore', 'ignore', 'pipe'],
-      env: { ...process.env, HOME: this.home },
+      // MiniBrowser and its web and network processes inherit it, marked
+      // with the home (processes.js).
+      env: { ...marked(this.home), HOME: this.home },
     });
     this.driverLog = '';
     this.driver.stderr.on('data', (data) => { this.driverLog += data; });
@@ -199,9 +202,7 @@ class WebKit extends XClipboard(Object) {
       await ended;
     }
     if (this.home)
-      // The browser's processes may write into it for a moment after it
-      // has gone (Mesa's shader cache, on Debian 13).
-      fs.rmSync(this.home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+      await removeAfter(this.home, this.home);
   }
 }
 

@@ -19,6 +19,16 @@ const XClipboard = (Driver) => class extends Driver {
     }
   }
 
+  // The X primary selection: what is selected on the desktop.
+  async primarySelection() {
+    try {
+      return execFileSync('xclip', ['-o', '-selection', 'primary'],
+        { encoding: 'utf8', timeout: 5000, stdio: ['ignore', 'pipe', 'ignore'] });
+    } catch {
+      return '';
+    }
+  }
+
   // xclip holds the text until another program takes the clipboard, or
   // until it is ended here.
   async setClipboard(text) {
