@@ -7,12 +7,12 @@ run_packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libfontco
 
 # ...and to run every test: clang with its sanitizer and fuzzer runtime,
 # GoogleTest, a real X server with a window manager and the tools that drive
-# it, the desktop's accessibility bus with a client for it, a headless
-# Wayland compositor, a dark colour scheme (qt6ct), mingw's resource compiler,
-# the desktop-entry checker, Ninja for the multi-configuration build, and
-# Python for the documents' check.
+# it, fontconfig's matcher, the desktop's accessibility bus with a client for
+# it, a headless Wayland compositor, a dark colour scheme (qt6ct), mingw's
+# resource compiler, the desktop-entry checker, Ninja for the
+# multi-configuration build, and Python for the documents' check.
 test_packages=("${run_packages[@]}" clang libclang-rt-dev googletest libgtest-dev ninja-build
-  xvfb openbox xdotool xclip x11-utils imagemagick
+  xvfb openbox xdotool xclip x11-utils imagemagick fontconfig
   dbus-daemon at-spi2-core python3-pyatspi weston qt6ct
   binutils-mingw-w64-x86-64 desktop-file-utils python3)
 
