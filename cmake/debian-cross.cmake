@@ -9,6 +9,8 @@
 # CMAKE_CROSSCOMPILING_EMULATOR; where binfmt_misc has it run them (as
 # scripts/pi sets up), the programs the tests start run under it too.
 set(CMAKE_SYSTEM_NAME Linux)
+# The projects CMake makes to try the compiler read this file too.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ZORBELINGE_CROSS_TRIPLET)
 if(ZORBELINGE_CROSS_TRIPLET MATCHES "^aarch64-")
   set(CMAKE_SYSTEM_PROCESSOR aarch64)
   set(qemu qemu-aarch64-static)
