@@ -153,13 +153,14 @@ trust_local_authorities() {
 
 # ready_system DIR SUITE ARCH VARIANT [ARCHITECTURE...]
 #
-# The system in DIR, entered: made where it is not there yet (make_system's
-# arguments), else brought up to date with apt, unless an interrupted
-# install stands in the way; then made afresh. Says which.
+# The system in DIR, entered, with apt's lists of all its architectures
+# read: made where it is not there yet (make_system's arguments), else
+# brought up to date with apt, unless an interrupted install stands in the
+# way; then made afresh. Says which.
 ready_system() {
   local dir=$1
   if [ ! -f "$dir/.complete" ]; then
-    make_system "$@" && enter_system "$dir" && echo "made the system $dir"
+    make_system "$@" && enter_system "$dir" && in_system "$dir" apt-get update -qq && echo "made the system $dir"
     return
   fi
   enter_system "$dir"
@@ -168,7 +169,7 @@ ready_system() {
     echo "brought the kept system $dir up to date"
   else
     echo "The kept system $dir could not be brought up to date; making it afresh"
-    make_system "$@" && enter_system "$dir" && echo "made the system $dir afresh"
+    make_system "$@" && enter_system "$dir" && in_system "$dir" apt-get update -qq && echo "made the system $dir afresh"
   fi
 }
 
