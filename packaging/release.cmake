@@ -1,4 +1,4 @@
-# The release, read from the top entry of packaging/changelog: its version
+# The release, read from the top entry of debian/changelog: its version
 # (which must be the project's), its maintainer and its date. Included by
 # the packaging of every system, so that the Debian package and the Windows
 # folder and installer carry the same date.
@@ -10,16 +10,16 @@
 #                              (UTC): the time the packaged files carry
 #                              unless SOURCE_DATE_EPOCH names another
 
-set(changelog "${CMAKE_CURRENT_LIST_DIR}/changelog")
+set(changelog "${PROJECT_SOURCE_DIR}/debian/changelog")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${changelog}")
 
 file(STRINGS "${changelog}" heading LIMIT_COUNT 1)
 if(NOT heading MATCHES "^${PROJECT_NAME} \\(([^)]+)\\) ")
-  message(FATAL_ERROR "packaging/changelog: its first line '${heading}' is not an entry's heading "
+  message(FATAL_ERROR "debian/changelog: its first line '${heading}' is not an entry's heading "
                       "('${PROJECT_NAME} (VERSION) unstable; urgency=medium')")
 endif()
 if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
-  message(FATAL_ERROR "packaging/changelog starts with version ${CMAKE_MATCH_1}, but the project is "
+  message(FATAL_ERROR "debian/changelog starts with version ${CMAKE_MATCH_1}, but the project is "
                       "${PROJECT_VERSION}: add an entry for ${PROJECT_VERSION} at its top")
 endif()
 
@@ -33,7 +33,7 @@ if(signature MATCHES "^ -- (.+ <[^>]+>)  (.*)$")
   endif()
 endif()
 if(month LESS 0)
-  message(FATAL_ERROR "packaging/changelog: the top entry's signature '${signature}' is not "
+  message(FATAL_ERROR "debian/changelog: the top entry's signature '${signature}' is not "
                       "' -- Name <address>  Day, D Mon YYYY HH:MM:SS +ZZZZ'")
 endif()
 math(EXPR month "${month} + 1")

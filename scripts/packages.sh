@@ -7,12 +7,12 @@ run_packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libfontco
 
 # ...and to run every test: clang with its sanitizer and fuzzer runtime,
 # GoogleTest, a real X server with a window manager and the tools that drive
-# it, the desktop's accessibility bus with a client for it, a headless
-# Wayland compositor, a dark colour scheme (qt6ct), mingw's resource compiler,
-# the desktop-entry checker, Ninja for the multi-configuration build, and
-# Python for the documents' check.
+# it, fontconfig's matcher, the desktop's accessibility bus with a client for
+# it, a headless Wayland compositor, a dark colour scheme (qt6ct), mingw's
+# resource compiler, the desktop-entry checker, Ninja for the
+# multi-configuration build, and Python for the documents' check.
 test_packages=("${run_packages[@]}" clang libclang-rt-dev googletest libgtest-dev ninja-build
-  xvfb openbox xdotool xclip x11-utils imagemagick
+  xvfb openbox xdotool xclip x11-utils imagemagick fontconfig
   dbus-daemon at-spi2-core python3-pyatspi weston qt6ct
   binutils-mingw-w64-x86-64 desktop-file-utils python3)
 
@@ -59,14 +59,30 @@ web_packages+=(librsvg2-bin brotli)
 # for their certificates for https.
 web_packages+=(apache2 nginx libnginx-mod-http-brotli-static openssl)
 
-# ...and to make the Debian package (scripts/package): dpkg-shlibdeps and the
-# file utility, with which CPack finds the libraries the program needs, and
-# the checkers it is held to: lintian (which reads the manual page through
-# man-db) and appstreamcli.
-package_tools=(dpkg-dev file lintian man-db appstream)
-package_packages=("${run_packages[@]}" "${package_tools[@]}")
-# The tests build the package and check it the same way.
+# ...and to make the Debian package as Debian does, from debian/
+# (dpkg-buildpackage with debhelper), and hold it to the checkers: lintian
+# (which reads the manual page through man-db), hardening-check (devscripts)
+# and appstreamcli. The tests build the package and check it so on this
+# machine.
+package_tools=(dpkg-dev debhelper lintian man-db devscripts appstream)
 test_packages+=("${package_tools[@]}")
+
+# ...and to make the packages in clean Debian systems made on this machine
+# (scripts/package), for other processors too, and test them there:
+# debootstrap with Debian's keys, dpkg-source for the source package,
+# qemu-user with binfmt for the systems of arm64 and armhf, and autopkgtest.
+package_packages=(debootstrap debian-archive-keyring dpkg-dev qemu-user-static binfmt-support autopkgtest)
+
+# ...and for the Raspberry Pi pass (scripts/pi), which builds and tests in a
+# Debian 12 system of its own: here, what scripts/package needs and git for
+# the clone; there, besides the test packages, Debian's cross compilers,
+# GoogleTest's sources (built for the target) and the emulator, and for
+# each target's architecture what the program and its tests build with and
+# load there (Qt with its Wayland plugin, qt6ct's platform theme, OpenGL's
+# and fontconfig's headers).
+pi_packages=("${package_packages[@]}" git)
+pi_cross_packages=(crossbuild-essential-arm64 crossbuild-essential-armhf googletest qemu-user-static)
+pi_target_packages=(qt6-base-dev libgl-dev libfontconfig-dev qt6-wayland qt6ct)
 
 # ...and to run the desktop passes in a Debian 13 system made on this
 # machine (scripts/trixie), which installs the test packages there itself:

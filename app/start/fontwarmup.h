@@ -9,10 +9,11 @@ namespace app {
 // its cache, a third of the program's start. That needs nothing of the
 // toolkit, so it is done on a thread of its own while the toolkit connects
 // to the display, which needs no fonts; the destructor waits for it, before
-// the toolkit's first font. In a web page, which has no fonts the toolkit
-// could use, the destructor adds those the program carries. Elsewhere, and
-// where no thread can be started, this does nothing and the toolkit does it
-// itself.
+// the toolkit's first font, and then puts the sans face the program's
+// package brings in the place of the toolkit's generic default family. In a
+// web page, which has no fonts the toolkit could use, the destructor adds
+// those the program carries. Elsewhere, and where no thread can be started,
+// this does nothing and the toolkit does it itself.
 class FontWarmUp
 {
 public:

@@ -168,7 +168,9 @@ void ExceptionReportTest::quotedTextStandsApart()
 void ExceptionReportTest::longMessageIsShortenedToFitTheScreen_data()
 {
     QTest::addColumn<QString>("message");
-    QTest::newRow("1,500 numbers with blanks") << QStringLiteral("12 ").repeated(1500);
+    // More than a 1280x1024 screen shows in the dialog, in a face as narrow
+    // as Liberation Sans.
+    QTest::newRow("3,000 numbers with blanks") << QStringLiteral("12 ").repeated(3000);
     QTest::newRow("32 KB without a blank") << QString(32 * 1024, u'7');
     QTest::newRow("lines of their own") << QStringLiteral("line\n").repeated(400);
     // However many accents pile onto one letter, the dialog lays out only a few.

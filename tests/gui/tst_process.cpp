@@ -41,6 +41,14 @@ Run run(const QString &program, const QStringList &arguments, QProcessEnvironmen
         process.setWorkingDirectory(workingDirectory);
     process.start(program, arguments);
     Run result;
+    if (!process.waitForStarted(60000)) {
+        // QProcess tells of a program it never started as of one that ended
+        // normally with exit code 0: that must not pass for the program's end.
+        QTest::qFail(qPrintable(program + QStringLiteral(" did not start: ") + process.errorString()),
+            __FILE__, __LINE__);
+        result.err = process.errorString();
+        return result;
+    }
     if (!process.waitForFinished(60000)) {
         process.kill();
         process.waitForFinished();
@@ -95,6 +103,8 @@ class ProcessTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+
     void endsFromTheDialog_data();
     void endsFromTheDialog();
     void okGoesOn();
@@ -115,6 +125,26 @@ private slots:
     void noDisplay_data();
     void noDisplay();
 };
+
+void ProcessTest::initTestCase()
+{
+    // Under an emulator of another processor (qemu-user, which runs a cross
+    // build's tests), this test runs emulated too, and the emulator may not
+    // do what QProcess asks of the system to start a program: qemu-user 7.2
+    // refuses clone() with CLONE_PIDFD. Where it cannot, no case can run,
+    // and all are skipped for that reason; anywhere else a program that does
+    // not start fails its case.
+    const QString emulator = qEnvironmentVariable("ZORBELINGE_EMULATOR");
+    if (emulator.isEmpty())
+        return;
+    QProcess probe;
+    probe.setProcessEnvironment(offscreen());
+    probe.start(QStringLiteral(DRIVER), {"close"});
+    if (!probe.waitForStarted(60000))
+        QSKIP(qPrintable("the emulator " + emulator + " cannot start a program for this test: "
+            + probe.errorString()));
+    QVERIFY(probe.waitForFinished(60000));
+}
 
 void ProcessTest::endsFromTheDialog_data()
 {
@@ -327,6 +357,9 @@ void ProcessTest::noThreadToBeHad()
     // made of this test's process id is held by no other process. The log is
     // written without a thread of its own, the dialog comes, and the end is
     // clean.
+    if (const QString emulator = qEnvironmentVariable("ZORBELINGE_EMULATOR"); !emulator.isEmpty())
+        QSKIP(qPrintable("the emulator " + emulator
+            + " runs threads of its own in the program's process, for which the limit leaves none"));
     const uid_t ownUser = 2'000'000'000 + static_cast<uid_t>(::getpid());
     QTemporaryDir folder;
     QVERIFY(QFile::setPermissions(folder.path(),

@@ -36,6 +36,7 @@ private slots:
     void controls();
     void controlsNeitherOverlapNorLeaveTheWindow();
     void titleIsBlueAndLarger();
+    void windowFontIsTheSansFace();
     void editsFitTheirFont();
     void controlsStayWhenResized();
 
@@ -197,6 +198,16 @@ void WindowTest::titleIsBlueAndLarger()
     QCOMPARE(title->palette().color(QPalette::Inactive, QPalette::WindowText), QColor(0, 0, 255));
     QVERIFY(title->height() > control(w(), "Label2")->height());
     QVERIFY(control<QLabel>(w(), "Label2")->palette().color(QPalette::WindowText) != QColor(0, 0, 255));
+}
+
+void WindowTest::windowFontIsTheSansFace()
+{
+    // "(max. bis 20!)" has no font of its own and takes the window's: the
+    // sans face the package brings, also where fontconfig's generic
+    // sans-serif is a monospaced face (tst_window.fonts-liberation-alone).
+    const QFontInfo shown(control<QLabel>(w(), "Label5")->font());
+    QCOMPARE(shown.family(), QStringLiteral("Liberation Sans"));
+    QVERIFY(!shown.fixedPitch());
 }
 
 void WindowTest::editsFitTheirFont()

@@ -1,46 +1,54 @@
 #!/usr/bin/env bash
-# Makes the Debian package from this build tree with CPack, as
-# scripts/package does, and checks it as a distributor would: its control
-# fields and Depends, its files, the binary, the documents, the software
-# centre's data, and lintian.
+# Makes the Debian package from these sources with Debian's own tools, as
+# scripts/package does (dpkg-buildpackage, from debian/), here on this
+# machine rather than in a clean system, and checks it as a distributor
+# would: its control fields and Depends, its files, the binary and its
+# hardening, the documents, the software centre's data, and lintian.
 #
-#   check_package.sh CPACK_CONFIG WORK_DIR VERSION APP_ID SOURCE_DIR [APPSTREAM_OPTION...]
+#   check_package.sh SOURCE_DIR WORK_DIR VERSION APP_ID HOST_ARCH [APPSTREAM_OPTION...]
 #
+# HOST_ARCH is the Debian architecture the package is built for: this
+# machine's, or another's for a cross build (dpkg-buildpackage --host-arch).
 # APPSTREAM_OPTIONs are given to `appstreamcli validate-tree` (--no-net, and
 # the issues it is to count as pedantic).
 #
 # Exits 77 (skipped) when one of the tools it needs is missing.
 set -u
 
-cpack_config=$1
+source_dir=$1
 work=$2
 version=$3
 app_id=$4
-source_dir=$5
+arch=$5
 appstream_options=("${@:6}")
 
-for tool in cpack dpkg-deb dpkg-shlibdeps dpkg-parsechangelog readelf file lintian appstreamcli man; do
+for tool in dpkg-buildpackage dh dpkg-deb dpkg-parsechangelog readelf lintian hardening-check appstreamcli man; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "skipped: $tool is not installed"
     exit 77
   fi
 done
+source "$source_dir/scripts/debian-source.sh"
 
 problems=()
 problem() { problems+=("$*"); }
 
+# The sources in a folder of the test's own, named as dpkg-source wants it,
+# built there: the package lands beside it.
 rm -rf "$work"
-mkdir -p "$work"
-if ! cpack --config "$cpack_config" -B "$work" >"$work/cpack.log" 2>&1; then
-  cat "$work/cpack.log"
-  echo "FAIL: cpack could not make the package"
+tree="$work/zorbelinge-$version"
+copy_source_tree "$source_dir" "$tree"
+build_options=(-us -uc)
+[ "$arch" = "$(dpkg --print-architecture)" ] || build_options+=(--host-arch "$arch")
+if ! (cd "$tree" && dpkg-buildpackage "${build_options[@]}") >"$work/build.log" 2>&1; then
+  tail -n 40 "$work/build.log"
+  echo "FAIL: dpkg-buildpackage could not make the package (the whole log: $work/build.log)"
   exit 1
 fi
 
-arch=$(dpkg --print-architecture)
 deb="$work/zorbelinge_${version}_${arch}.deb"
 if [ ! -f "$deb" ]; then
-  echo "FAIL: no $(basename "$deb"); cpack made: $(cd "$work" && ls ./*.deb 2>/dev/null)"
+  echo "FAIL: no $(basename "$deb"); dpkg-buildpackage made: $(cd "$work" && ls ./*.deb 2>/dev/null)"
   exit 1
 fi
 
@@ -122,9 +130,17 @@ readelf -S "$program" | grep -Eq '\.symtab|\.debug_' && problem "usr/bin/zorbeli
 readelf -d "$program" | grep -Eq '\((RPATH|RUNPATH)\)' &&
   problem "usr/bin/zorbelinge has a library search path: $(readelf -d "$program" | grep -E 'R(UN)?PATH')"
 
+# Built as Debian builds its own, with its hardening (check_hardening.sh);
+# a cross toolchain's objdump reads the target's code.
+objdump=$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null)-objdump
+command -v "$objdump" >/dev/null 2>&1 || objdump=objdump
+if ! "$(dirname "$0")/check_hardening.sh" "$program" "$arch" "$objdump" >"$work/hardening.log" 2>&1; then
+  problem "the program is not hardened as Debian's flags ask:
+$(cat "$work/hardening.log")"
+fi
+
 # Nothing names the folders it was built from.
-build_dir=$(dirname "$cpack_config")
-for dir in "$source_dir" "$build_dir"; do
+for dir in "$source_dir" "$tree"; do
   found=$(grep -rlF "$dir" "$root" 2>/dev/null)
   [ -z "$found" ] || problem "files name the build's folder $dir: $found"
 done
@@ -186,19 +202,22 @@ $(cat "$work/appstream.log")"
 fi
 
 # --- lintian -----------------------------------------------------------------
-# Every warning is fixed, so a new one fails too; notes (I:) are shown.
-# lintian runs AppStream's checker on the tree too, but cannot be told that
-# the program has no homepage: where AppStream warns of that (1.0 on, whose
-# warning the options lower), the check above, strict and the same but for
-# that warning, stands in for lintian's.
-lintian_options=(--display-info --fail-on "error,warning")
+# On the source package, the package and its debug symbols, with every tag
+# down to the pedantic ones, each of which fails; notes and experimental
+# tags are shown (Debian 13's lintian notes the Standards-Version, Debian
+# 12's, the release Raspberry Pi OS is of). lintian runs AppStream's
+# checker on the tree too, but cannot be told that the program has no
+# homepage: where AppStream warns of that (1.0 on, whose warning the options
+# lower), the check above, strict and the same but for that warning, stands
+# in for lintian's.
+lintian_options=(--pedantic --display-info --display-experimental --fail-on "error,warning,pedantic")
 if [[ " ${appstream_options[*]} " == *" --override="*url-homepage-missing* ]]; then
   lintian_options+=(--suppress-tags appstream-metadata-validation-failed)
 fi
-lintian "${lintian_options[@]}" "$deb" >"$work/lintian.log" 2>&1
+lintian "${lintian_options[@]}" "$work/zorbelinge_${version}_${arch}.changes" >"$work/lintian.log" 2>&1
 lintian_status=$?
 grep -v '^running with root privileges' "$work/lintian.log"
-[ "$lintian_status" -eq 0 ] || problem "lintian finds errors or warnings (above)"
+[ "$lintian_status" -eq 0 ] || problem "lintian finds something (above)"
 
 if [ ${#problems[@]} -gt 0 ]; then
   printf 'FAIL: %s\n' "${problems[@]}"

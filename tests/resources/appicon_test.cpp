@@ -138,6 +138,17 @@ std::optional<std::vector<DirEntry>> readDirectory(const QByteArray &ico)
     return entries;
 }
 
+// The bytes [offset, offset + bytes) of data, where they lie inside it. The
+// end is taken in 64 bits, where two of the file's 32-bit fields cannot wrap
+// around, and the fields become the toolkit's sizes only once they are known
+// to lie within data's (which has 32 bits on 32-bit systems).
+std::optional<QByteArray> span(const QByteArray &data, std::uint32_t offset, std::uint32_t bytes)
+{
+    if (std::uint64_t {offset} + bytes > static_cast<std::uint64_t>(data.size()))
+        return std::nullopt;
+    return data.mid(static_cast<qsizetype>(offset), static_cast<qsizetype>(bytes));
+}
+
 QByteArray loadIco()
 {
     return readFile(resourcePath(QStringLiteral("zorbelinge.ico")));
@@ -179,18 +190,19 @@ TEST(IcoFile, DirectoryHoldsEachSizeOnceInsideTheFile)
         expected.push_back(p.size);
     EXPECT_EQ(sides, expected);
 
-    // Pictures must lie behind the directory, inside the file, apart.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> spans;
+    // Pictures must lie behind the directory, inside the file, apart. Their
+    // ends are taken in 64 bits, where offset and size cannot wrap around.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;
     for (const DirEntry &e : *entries)
-        spans.emplace_back(e.offset, e.offset + e.bytes);
+        spans.emplace_back(e.offset, std::uint64_t {e.offset} + e.bytes);
     std::sort(spans.begin(), spans.end());
-    const auto directoryEnd = static_cast<std::uint32_t>(
-        dirHeaderBytes + static_cast<qsizetype>(entries->size()) * dirEntryBytes);
-    std::uint32_t previousEnd = directoryEnd;
+    const auto directoryEnd = static_cast<std::uint64_t>(dirHeaderBytes)
+        + static_cast<std::uint64_t>(entries->size()) * static_cast<std::uint64_t>(dirEntryBytes);
+    std::uint64_t previousEnd = directoryEnd;
     for (const auto &[begin, end] : spans) {
         EXPECT_GE(begin, previousEnd) << "picture overlaps the directory or another picture";
         EXPECT_GT(end, begin) << "empty picture";
-        EXPECT_LE(end, static_cast<std::uint32_t>(ico.size())) << "picture runs past the end of the file";
+        EXPECT_LE(end, static_cast<std::uint64_t>(ico.size())) << "picture runs past the end of the file";
         previousEnd = end;
     }
 }
@@ -215,8 +227,9 @@ TEST_P(IcoPicture, IsThe32BitPictureOfTheStoredPng)
     EXPECT_EQ(entry.reserved, 0u);
     EXPECT_EQ(entry.planes, 1u);
     EXPECT_EQ(entry.bitCount, 32u);
-    ASSERT_LE(static_cast<qsizetype>(entry.offset) + static_cast<qsizetype>(entry.bytes), ico.size());
-    const QByteArray payload = ico.mid(entry.offset, entry.bytes);
+    const std::optional<QByteArray> picture = span(ico, entry.offset, entry.bytes);
+    ASSERT_TRUE(picture.has_value()) << "the " << want.size << " px picture runs past the end of the file";
+    const QByteArray &payload = *picture;
 
     const QImage expected = storedPng(want.size);
     ASSERT_FALSE(expected.isNull()) << "icons/zorbelinge-" << want.size << ".png unreadable";

@@ -17,7 +17,7 @@
 
 namespace {
 
-using strtoint_model::Uint128;
+using strtoint_model::Uint96;
 
 std::string Printable(std::string_view text)
 {
@@ -35,14 +35,13 @@ std::string Printable(std::string_view text)
     return out;
 }
 
-std::string InRadix(Uint128 value, unsigned radix, bool upper_case)
+std::string InRadix(Uint96 value, unsigned radix, bool upper_case)
 {
     const std::string_view digits = upper_case ? "0123456789ABCDEF" : "0123456789abcdef";
     std::string reversed;
     do {
-        reversed += digits[static_cast<std::size_t>(value % radix)];
-        value /= radix;
-    } while (value != 0);
+        reversed += digits[value.DivideBy(radix)];
+    } while (value != Uint96 {0});
     return {reversed.rbegin(), reversed.rend()};
 }
 
@@ -131,18 +130,18 @@ std::vector<std::string> RandomDigitStrings(std::mt19937_64 &random)
 
 std::vector<std::string> AroundTheLimits()
 {
-    const std::array<Uint128, 6> bases {
-        0, 1, Uint128 {1} << 31, Uint128 {1} << 32, Uint128 {1} << 63, Uint128 {1} << 64};
+    const std::array<Uint96, 6> bases {
+        0, 1, Uint96::PowerOfTwo(31), Uint96::PowerOfTwo(32), Uint96::PowerOfTwo(63), Uint96::PowerOfTwo(64)};
     std::vector<std::string> texts;
     for (const std::string_view sign : kSigns) {
         for (const Prefix &prefix : kPrefixes) {
-            for (const Uint128 base : bases) {
+            for (const Uint96 base : bases) {
                 for (int delta = -2; delta <= 2; ++delta) {
-                    if (base < 2 && delta < 0) {
+                    if (base < Uint96 {2} && delta < 0) {
                         continue;
                     }
-                    const Uint128 value = delta < 0 ? base - static_cast<Uint128>(-delta)
-                                                    : base + static_cast<Uint128>(delta);
+                    const Uint96 value = delta < 0 ? base.Minus(static_cast<std::uint32_t>(-delta))
+                                                   : base.Plus(static_cast<std::uint32_t>(delta));
                     for (const std::string_view zeros : {"", "000"}) {
                         std::string text {sign};
                         text += prefix.text;

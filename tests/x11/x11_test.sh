@@ -95,7 +95,7 @@ case_scaled-laptop-screen() {
 }
 
 case_dark-scheme() {
-  local colour seen red green blue
+  local colour seen red green blue shot heading until
   # The desktop's dark colour scheme, as qt6ct applies it: its "darker"
   # scheme with the Fusion style.
   command -v qt6ct >/dev/null 2>&1 || skip "qt6ct is not installed"
@@ -103,11 +103,19 @@ case_dark-scheme() {
   printf '[Appearance]\ncolor_scheme_path=%s\ncustom_palette=true\nstyle=Fusion\n' \
     /usr/share/qt6ct/colors/darker.conf >"$work/config/qt6ct/qt6ct.conf"
   XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORMTHEME=qt6ct start
-  import -window root "$outdir/zorbelinge-dark.png"
   # The heading, from the middle of its height, with a strip of the window
   # beside it: the text's colour must stand out from the window's by 4.5:1.
-  read -r colour seen < <(convert "$outdir/zorbelinge-dark.png" -crop 248x13+$((left + 28))+$((top + 22)) +repage txt:- |
-    awk -f "$here/contrast.awk")
+  # Looked at once the window has painted it, which shows more than one
+  # colour there: the first paint may come a while after the focus (a
+  # second or more where the program runs under an emulator).
+  shot=$outdir/zorbelinge-dark.png
+  heading=248x13+$((left + 28))+$((top + 22))
+  until=$((SECONDS + 20))
+  while import -window root "$shot" && [ "$(convert "$shot" -crop "$heading" +repage -format %k info:)" -le 1 ] &&
+    [ "$SECONDS" -lt "$until" ]; do
+    sleep 0.2
+  done
+  read -r colour seen < <(convert "$shot" -crop "$heading" +repage txt:- | awk -f "$here/contrast.awk")
   awk -v seen="$seen" 'BEGIN { exit !(seen >= 4.5) }' || fail "the heading in $colour stands out at $seen:1 only"
   IFS=, read -r red green blue <<<"$colour"
   [ "$red" -eq "$green" ] && [ "$blue" -gt "$red" ] || fail "the heading is no longer blue: $colour"
