@@ -15,8 +15,10 @@ qt_wasm_emscripten_version() {
   NODE_PATH=/usr/share/nodejs emcc -dumpversion
 }
 
-# The build's own revision: raised whenever the patches or the options here
-# change, so that a Qt built before is not taken for this one.
+# The build's own revision: raised whenever the options below or the
+# patched source (scripts/qt-patches/: common/ and wasm/) change, so that a
+# Qt built before is not taken for this one (not where the patched source
+# stays the same bytes).
 qt_wasm_revision=2
 
 # Prints the folder the wasm Qt is installed in: one per Qt version,
@@ -48,32 +50,6 @@ qt_wasm_make_emsdk() {
     echo "EMSCRIPTEN_ROOT = 'upstream/emscripten'" >"$emsdk/.emscripten" &&
     ln -sfn "$(command -v emcc)" "$emsdk/upstream/emscripten/emcc" &&
     ln -sfn "$EMSCRIPTEN/cmake" "$emsdk/upstream/emscripten/cmake"
-}
-
-# Qt's wasm platform carries three fonts of its own (Vera, DejaVu Sans and
-# its monospaced cut, 1 MB). The program carries the one it is laid out for
-# (Liberation Sans, with Arial's metrics) instead, so those are left out.
-# And long texts in a line edit (qt-source.sh).
-#
-# From Qt 6.5 on, the platform puts a visually hidden English button
-# ("Enable Screen Reader") beside every top-level window, which turns on
-# Qt's own elements for its controls. The page has its own (app/page/, the
-# program's names, roles, hints and dialog, in German, tested with Orca and
-# AT-SPI in every engine): the button is left out, so that a screen reader
-# meets each control once. Qt 6.4 has no such button; there nothing changes.
-qt_wasm_patch_source() {
-  local list=$1/src/plugins/platforms/wasm/CMakeLists.txt
-  local a11y=$1/src/plugins/platforms/wasm/qwasmaccessibility.cpp
-  qt_patch_line_edit "$1" || return 1
-  sed -i -e '/^set(wasmfonts_resource_files$/,/^)$/d' \
-    -e '/^qt_internal_add_resource(QWasmIntegrationPlugin "wasmfonts"$/,/^)$/d' "$list" &&
-    ! grep -q wasmfonts "$list" || return 1
-  if grep -q '^void QWasmAccessibility::addAccessibilityEnableButtonImpl(QWindow \*window)$' "$a11y" 2>/dev/null; then
-    sed -i '/^void QWasmAccessibility::addAccessibilityEnableButtonImpl(QWindow \*window)$/,/^}$/ {
-      s/^    if (m_accessibilityEnabled)$/    if (true) \/\/ the page has elements of its own/
-    }' "$a11y" &&
-      grep -q '^    if (true) // the page has elements of its own$' "$a11y"
-  fi
 }
 
 # The widgets, dialogs and formats left out are those the program never
@@ -114,10 +90,12 @@ ensure_qt_wasm() {
     qt_wasm_make "$QT_WASM"
 }
 
-# Fetches, patches and builds Qt into $1, in $WORK.
+# Fetches, patches (scripts/qt-patches/series: for Qt for the browser, the
+# line edit's change and its platform without fonts of its own, or the
+# screen reader button of its own) and builds Qt into $1, in $WORK.
 qt_wasm_make() {
   local prefix=$1
-  qt_source_ready "$WORK" qt_wasm_patch_source &&
+  qt_source_ready "$WORK" wasm &&
     qt_wasm_make_emsdk "$prefix" &&
     qt_wasm_build "$WORK/qtbase" "$WORK/build" "$prefix"
 }
