@@ -202,6 +202,12 @@ def part_of(entry):
         library, member = archive.groups()
         if library in ARCHIVES:
             return ARCHIVES[library], f"{ARCHIVES[library]}: {member}"
+        if "/emscripten/" not in source:
+            if "qrc_" in member:
+                return "the program's resources (the carried font, the icon)", member
+            return "the program", f"{library}: {member}"
+        if library.startswith(("libc++", "libunwind")):
+            return "the C++ library (libc++, libc++abi)", f"{library}: {member}"
         return "emscripten's C library", f"{library}: {member}"
     resource = re.search(r"_resources_\d+/\.rcc/qrc_(\w+)\.cpp\.o$", source)
     if resource:
