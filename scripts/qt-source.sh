@@ -66,7 +66,7 @@ qt_patches() {
   local build=$1 version=$2 patch versions
   while read -r patch versions; do
     case $patch in
-      common/* | "$build"/*) [[ " $versions " == *" $version "* ]] && echo "$patch" ;;
+      common/* | "$build"/*) if [[ " $versions " == *" $version "* ]]; then echo "$patch"; fi ;;
     esac
   done <"$qt_patches_dir/series"
 }
