@@ -28,6 +28,24 @@ set(QT_SKIP_AUTO_PLUGIN_INCLUSION OFF)
 
 # Only for the web (no code for Node.js or workers).
 add_link_options(-sENVIRONMENT=web)
+
+# Built for size: each pupil's browser fetches the program (bench/README.md,
+# "What makes it smaller", each measured in the web bench).
+# - -Oz, compiled and linked; Qt is built so too (scripts/qt-wasm.sh).
+set(CMAKE_CXX_FLAGS_MINSIZEREL "-Oz -DNDEBUG")
+# - Binaryen's passes again until the program stops shrinking.
+add_link_options(-sBINARYEN_EXTRA_PASSES=--converge)
+# - emscripten's small allocator: the program makes few, long-lived
+#   allocations; a megabyte pasted is a handful of large ones.
+add_link_options(-sMALLOC=emmalloc)
+# - Every browser the page runs in decodes text with TextDecoder: the
+#   runtime carries no decoder of its own.
+add_link_options(-sTEXTDECODER=2)
+# - WebGL 1 is all Qt's wasm platform asks for (a context of OpenGL ES 2,
+#   Qt's default): the runtime's WebGL 2 half goes. After Qt's own setting,
+#   which asks for 2.
+string(APPEND CMAKE_CXX_STANDARD_LIBRARIES " -sMAX_WEBGL_VERSION=1")
+
 # The page reads and writes the debug log's file through the file system's
 # interface; Qt adds it to the runtime's functions it exports for itself.
 set(QT_WASM_EXTRA_EXPORTED_METHODS FS)

@@ -8,9 +8,10 @@
 
 source "$(dirname "${BASH_SOURCE[0]}")/qt-source.sh"
 
-# The build's own revision: raised whenever the patches or the options below
-# change, so that a Qt built before is not taken for this one. (Not for the
-# font loader's patch below, which leaves Qt 6.4's source as it was.)
+# The build's own revision: raised whenever the options below or the
+# patched source (scripts/qt-patches/: common/ and mingw/) change, so that a
+# Qt built before is not taken for this one (not where the patched source
+# stays the same bytes).
 qt_mingw_revision=2
 
 # Prints the folder the cross-built Qt is installed in: one per Qt version,
@@ -19,37 +20,6 @@ qt_mingw_prefix() {
   local compiler
   compiler=$(x86_64-w64-mingw32-g++-posix -dumpfullversion)
   echo "$(cache_root)/qt-$(qt_source_version)-mingw-w64-gcc-$compiler-r$qt_mingw_revision"
-}
-
-# dpkg-source has applied Debian's own patches, its security fixes among
-# them. Three more: two for the set of features built here (Direct2D left
-# out), one for long texts.
-qt_mingw_patch_source() {
-  local src=$1
-  # Long texts in a line edit (qt-source.sh).
-  qt_patch_line_edit "$src" || return 1
-  # Qt 6.4's windows platform plugin asks for the DirectWrite font database
-  # whenever DirectWrite 3 is there, but QtGui compiles that database only
-  # together with Direct2D, which is left out here.
-  sed -i 's/^#if QT_CONFIG(directwrite3)$/#if QT_CONFIG(directwrite3) \&\& QT_CONFIG(direct2d)/' \
-    "$src/src/plugins/platforms/windows/qwindowsintegration.cpp" &&
-    grep -q "QT_CONFIG(directwrite3) && QT_CONFIG(direct2d)" "$src/src/plugins/platforms/windows/qwindowsintegration.cpp" &&
-    qt_mingw_patch_font_loader "$src"
-}
-
-# Qt 6.8's font database keeps a loader of font files for DirectWrite, a
-# class it defines only together with Direct2D: without Direct2D, QtGui
-# does not compile. The loader is kept only where it is defined. (Qt 6.4
-# has no such loader: its source is left as it is.)
-qt_mingw_patch_font_loader() {
-  local dir=$1/src/gui/text/windows guard='#if QT_CONFIG(directwrite) && QT_CONFIG(direct2d)'
-  grep -q m_fontFileLoader "$dir/qwindowsfontdatabasebase_p.h" || return 0
-  perl -0pi -e 's/#if QT_CONFIG\(directwrite\)(\n\s*mutable std::unique_ptr<QCustomFontFileLoader>)/#if QT_CONFIG(directwrite) && QT_CONFIG(direct2d)$1/' \
-    "$dir/qwindowsfontdatabasebase_p.h" &&
-    perl -0pi -e 's/#if QT_CONFIG\(directwrite\)(\n\s*m_fontFileLoader\.reset\(nullptr\);)/#if QT_CONFIG(directwrite) && QT_CONFIG(direct2d)$1/' \
-      "$dir/qwindowsfontdatabasebase.cpp" &&
-    [ "$(grep -B1 'std::unique_ptr<QCustomFontFileLoader>' "$dir/qwindowsfontdatabasebase_p.h" | head -n 1)" = "$guard" ] &&
-    [ "$(grep -B1 'm_fontFileLoader.reset(nullptr)' "$dir/qwindowsfontdatabasebase.cpp" | head -n 1)" = "$guard" ]
 }
 
 # Shared libraries, the Test module for the tests under Wine, no OpenGL,
@@ -70,9 +40,11 @@ ensure_qt_mingw() {
     qt_mingw_make "$QT_MINGW" "$toolchain"
 }
 
-# Fetches, patches and builds Qt into $1, in $WORK.
+# Fetches, patches (scripts/qt-patches/series: for Qt for Windows, the
+# line edit's change and what the features built here need) and builds Qt
+# into $1, in $WORK.
 qt_mingw_make() {
   local prefix=$1 toolchain=$2
-  qt_source_ready "$WORK" qt_mingw_patch_source &&
+  qt_source_ready "$WORK" mingw &&
     qt_mingw_build "$WORK/qtbase" "$WORK/build" "$prefix" "$toolchain"
 }

@@ -1,7 +1,7 @@
 # Sourced by the scripts that build Qt from Debian's own source of the Qt
 # that this machine has (scripts/qt-mingw.sh for Windows, scripts/qt-wasm.sh
-# for the browser): what they share, the source, the licences and the parts
-# of Qt the program does without.
+# for the browser): what they share, the source and the changes to it, the
+# licences and the parts of Qt the program does without.
 
 source "$(dirname "${BASH_SOURCE[0]}")/cache.sh"
 
@@ -40,15 +40,59 @@ qt_fetch_source() {
     { cat "$into/unpack.log" >&2; return 1; }
 }
 
-# qt_source_ready WORK PATCH: Debian's source of Qt in WORK/qtbase, fetched
-# and patched by the function PATCH once. A build of it that was stopped
-# half-way goes on from where it was, with the same source and patches
-# (Ninja builds again whatever it had not finished), rather than from the
-# start (cache.sh).
+# qt_source_ready WORK BUILD: Debian's source of Qt in WORK/qtbase, fetched
+# and patched for the build BUILD (qt_patch_source) once. A build of it that
+# was stopped half-way goes on from where it was, with the same source and
+# patches (Ninja builds again whatever it had not finished), rather than
+# from the start (cache.sh).
 qt_source_ready() {
-  local work=$1 patch=$2
+  local work=$1 build=$2
   [ -f "$work/.resume" ] && return 0
-  qt_fetch_source "$work" && "$patch" "$work/qtbase" && touch "$work/.resume"
+  qt_fetch_source "$work" && qt_patch_source "$work/qtbase" "$build" && touch "$work/.resume"
+}
+
+# Every change to Qt's source is a patch file there, listed in its series
+# with the builds and the versions of Qt it is for.
+qt_patches_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/qt-patches" && pwd)
+
+# qt_source_minor SRC: the version of Qt's source in SRC, as major.minor.
+qt_source_minor() {
+  sed -n 's/^set(QT_REPO_MODULE_VERSION "\([0-9]*\.[0-9]*\)\.[0-9]*")$/\1/p' "$1/.cmake.conf"
+}
+
+# qt_patches BUILD VERSION: the patches (paths in qt-patches/) that the
+# build BUILD (mingw, wasm) of Qt VERSION (major.minor) takes, in order.
+qt_patches() {
+  local build=$1 version=$2 patch versions
+  while read -r patch versions; do
+    case $patch in
+      common/* | "$build"/*) if [[ " $versions " == *" $version "* ]]; then echo "$patch"; fi ;;
+    esac
+  done <"$qt_patches_dir/series"
+}
+
+# qt_patch_source SRC BUILD: applies to Qt's source in SRC the patches that
+# the build BUILD takes for the source's version. A patch that does not
+# apply, exactly, stops it with the patch's name and what failed, before
+# any of its files is changed; so does a version that the series names no
+# patch for.
+qt_patch_source() {
+  local src=$1 build=$2 version patch output patches=()
+  version=$(qt_source_minor "$src")
+  mapfile -t patches < <(qt_patches "$build" "$version")
+  if [ ${#patches[@]} -eq 0 ]; then
+    echo "scripts/qt-patches/series names no patches for Qt ${version:-(no version found in $src)}:" \
+      "go through them for this version first" >&2
+    return 1
+  fi
+  for patch in "${patches[@]}"; do
+    output=$(patch -d "$src" -p1 --forward --batch --fuzz=0 --no-backup-if-mismatch --dry-run <"$qt_patches_dir/$patch" 2>&1) &&
+      output=$(patch -d "$src" -p1 --forward --batch --fuzz=0 --no-backup-if-mismatch <"$qt_patches_dir/$patch" 2>&1) || {
+      echo "scripts/qt-patches/$patch does not apply to Qt $version's source:" >&2
+      grep -v '^checking file \|^patching file ' <<<"$output" >&2
+      return 1
+    }
+  done
 }
 
 # What both builds leave out: the modules and formats the program does not
@@ -69,29 +113,6 @@ qt_common_options=(
   -DFEATURE_glib=OFF -DFEATURE_libudev=OFF
   -DFEATURE_reduce_relocations=OFF
 )
-
-# A line edit measured its whole text again at every paint, to place the
-# line: with a megabyte pasted, some 25 MB of layout made anew at each blink
-# of the cursor and at each paint of the window around it. The line as laid
-# out has that height already. Patches Qt's source in $1; both builds of Qt
-# here carry it (Debian's Qt for this machine does not).
-qt_patch_line_edit() {
-  patch -d "$1" -p1 --forward --batch --quiet <<'PATCH'
---- a/src/widgets/widgets/qlineedit.cpp
-+++ b/src/widgets/widgets/qlineedit.cpp
-@@ -1960,8 +1960,8 @@
-     int fmHeight = 0;
-     if (d->shouldShowPlaceholderText())
-         fmHeight = fm.boundingRect(d->placeholderText).height();
--    else
--        fmHeight = fm.boundingRect(d->control->text() + d->control->preeditAreaText()).height();
-+    else // the height of the line as laid out, text and preedit
-+        fmHeight = d->control->height() - 1;
-     fmHeight = qMax(fmHeight, fm.height());
- 
-     Qt::Alignment va = QStyle::visualAlignment(d->control->layoutDirection(), QFlag(d->alignment));
-PATCH
-}
 
 # qt_configure_and_build SRC BUILD PREFIX [CMAKE OPTIONS...]: configures
 # Qt from SRC in BUILD with the common options and the given ones, builds

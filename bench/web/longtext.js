@@ -14,9 +14,13 @@
 //     page and a frame has been drawn.
 //
 //   longtext.js RUNS OUT SITE
+//   longtext.js RUNS OUT NAME=SITE [NAME=SITE...]
 //
 // Prints the median, least and most of RUNS for each, in milliseconds, and
-// writes every figure to OUT (JSON). Nothing here passes or fails.
+// writes every figure to OUT (JSON). Several sites (two builds of the
+// program, one beside the other) are loaded in turn, a run of each before
+// the next run of any, so that what the machine does meanwhile falls on
+// all of them alike. Nothing here passes or fails.
 'use strict';
 
 const { execFileSync } = require('child_process');
@@ -118,29 +122,44 @@ async function run(browser, address) {
 }
 
 async function main() {
-  const [runs, out, site] = process.argv.slice(2);
-  if (!/^\d+$/.test(runs || '') || !out || !site) {
-    console.error('usage: longtext.js RUNS OUT SITE');
+  const [runs, out, ...named] = process.argv.slice(2);
+  if (!/^\d+$/.test(runs || '') || !out || named.length === 0) {
+    console.error('usage: longtext.js RUNS OUT SITE | longtext.js RUNS OUT NAME=SITE [NAME=SITE...]');
     process.exit(2);
   }
-  const server = await serve(site);
-  const address = `http://127.0.0.1:${server.address().port}/`;
+  const sites = named.map((item) => {
+    const [name, ...folder] = item.split('=');
+    return folder.length ? { name, folder: folder.join('=') } : { name: null, folder: item };
+  });
   const chromium = await launchChromium();
   const { browser } = chromium;
-  const results = [];
   try {
-    for (let i = 0; i < Number(runs); ++i)
-      results.push(await run(browser, address));
+    for (const site of sites) {
+      site.server = await serve(site.folder);
+      site.address = `http://127.0.0.1:${site.server.address().port}/`;
+      site.results = [];
+    }
+    for (let i = 0; i < Number(runs); ++i) {
+      for (const site of sites)
+        site.results.push(await run(browser, site.address));
+    }
   } finally {
     await chromium.close();
-    server.close();
+    for (const site of sites) {
+      if (site.server)
+        site.server.close();
+    }
   }
-  fs.writeFileSync(out, JSON.stringify(results, null, 2) + '\n');
-  for (const [key, what] of [['keysBefore', 'a key in "Fakultät"'], ['paste', '1 MiB pasted into "Summen"'],
-    ['keysAfter', 'a key in "Fakultät", the megabyte beside it'], ['clickToDialog', '"Summen" clicked to the dialog']]) {
-    const values = results.map((r) => r[key]);
-    console.log(`${what}: ${Math.round(median(values))} ms (${Math.round(Math.min(...values))}–`
-      + `${Math.round(Math.max(...values))}), median of ${values.length}`);
+  const single = sites.length === 1 && sites[0].name === null;
+  fs.writeFileSync(out, JSON.stringify(single ? sites[0].results
+    : Object.fromEntries(sites.map((s) => [s.name, s.results])), null, 2) + '\n');
+  for (const site of sites) {
+    for (const [key, what] of [['keysBefore', 'a key in "Fakultät"'], ['paste', '1 MiB pasted into "Summen"'],
+      ['keysAfter', 'a key in "Fakultät", the megabyte beside it'], ['clickToDialog', '"Summen" clicked to the dialog']]) {
+      const values = site.results.map((r) => r[key]);
+      console.log(`${site.name ? `${site.name}, ` : ''}${what}: ${Math.round(median(values))} ms `
+        + `(${Math.round(Math.min(...values))}–${Math.round(Math.max(...values))}), median of ${values.length}`);
+    }
   }
 }
 
