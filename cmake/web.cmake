@@ -14,7 +14,7 @@ string(APPEND CMAKE_CXX_STANDARD_LIBRARIES " -sDISABLE_EXCEPTION_CATCHING=0")
 # with asyncify, which lets it hand the browser its thread back while it
 # waits. The program does without: its error dialog is answered by signal
 # (app/report/modal_wasm.cpp), which keeps it a third smaller and quicker to
-# load (docs/web.md, bench/README.md). For measuring the difference:
+# load (docs/develop/web.md, bench/README.md). For measuring the difference:
 option(ZORBELINGE_WEB_ASYNCIFY "Link with asyncify, which nested event loops need in a page" OFF)
 if(ZORBELINGE_WEB_ASYNCIFY)
   add_link_options(-sASYNCIFY)
@@ -52,5 +52,5 @@ set(QT_WASM_EXTRA_EXPORTED_METHODS FS)
 
 # No code made at run time: the runtime then has no `new Function` or
 # `eval` left, which a school's Content-Security-Policy without
-# 'unsafe-eval' refuses (docs/web.md). The .wasm is the same bytes.
+# 'unsafe-eval' refuses (docs/deploy/web.md). The .wasm is the same bytes.
 add_link_options(-sDYNAMIC_EXECUTION=0)

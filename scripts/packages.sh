@@ -1,4 +1,4 @@
-# Sourced by the scripts here: installs the Debian or Ubuntu packages that
+# Sourced by the scripts here: installs the Debian packages (Debian 12 and 13) that
 # are missing, as root with apt-get, through sudo otherwise.
 
 # Packages to build and run the program, on X11 or Wayland desktops.

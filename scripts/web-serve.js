@@ -32,7 +32,7 @@ const types = {
   '.webmanifest': 'application/manifest+json',
 };
 
-// What every answer carries, as docs/web.md asks of a school's server: the
+// What every answer carries, as docs/deploy/web.md asks of a school's server: the
 // policy the page keeps to (only the site's own files, WebAssembly
 // compiled, nothing made from text at run time, no inline script or style,
 // in no other site's frame), the types as they are said, and no address of

@@ -9,7 +9,7 @@
 namespace app {
 
 // Without a nested event loop, which a page's program could have only
-// through asyncify (docs/web.md says why not): the dialog is modal to its
+// through asyncify (docs/develop/web.md says why not): the dialog is modal to its
 // window, which takes no input while it is up, and the answer comes with
 // its `finished` signal.
 //

@@ -1,6 +1,6 @@
 # Puts beside each page, script, style sheet, SVG and the .wasm of the site
 # in SITE its compressed copies, which a server sends in its place to a
-# browser that takes them (docs/web.md): NAME.gz (gzip) for every browser,
+# browser that takes them (docs/deploy/web.md): NAME.gz (gzip) for every browser,
 # NAME.br (brotli, a fifth smaller again) for those that ask for it, which
 # browsers do over https. Both at their highest level, as they are made once
 # and sent to every pupil; neither stores a name or time, so the same files

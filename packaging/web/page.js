@@ -248,7 +248,7 @@
 
   // Qt 6.5 and later style the windows they draw in a shadow root of their
   // own with a <style> element there, which a policy that allows no inline
-  // style (docs/web.md) refuses: its rules become a style sheet of that
+  // style (docs/deploy/web.md) refuses: its rules become a style sheet of that
   // shadow root's own (adoptedStyleSheets), which no policy refuses. Qt 6.4
   // puts in none.
   let adopting = false;

@@ -11,7 +11,7 @@
 # (the page's scripts and style sheet, the program's .js and .wasm) goes
 # into versioned/ under a name that holds its contents' hash: a server may
 # let browsers keep those for good, and sends index.html, the worker and the
-# rest as revalidated (docs/web.md). The site's version is the hash of the
+# rest as revalidated (docs/deploy/web.md). The site's version is the hash of the
 # list of all its files with their hashes: the service worker keeps the files
 # of one version together, under that name, and index.html carries it, so
 # that the worker can tell its own version's page.

@@ -456,29 +456,18 @@ def held_quotes(source):
 
 
 # Repeats known in the pages still to be cut down to what their readers
-# need: tests/README.md's timings and Debian 13 narrative, bench/README.md's
-# superseded tables, docs/web.md's five readers. For each page, the facts
-# whose sayings there are passed over, as if gone already: each is said
-# once more elsewhere, or again on the page itself. A fact listed that is no
-# longer said twice is a fault, so the list shrinks with the pages.
+# need: bench/README.md's superseded tables. For each page, the facts whose
+# sayings there are passed over, as if gone already: each is said once more
+# elsewhere, or again on the page itself. A fact listed that is no longer
+# said twice is a fault, so the list shrinks with the pages.
 KNOWN_REPEATS = {
-    "tests/README.md": {
-        "1.5 Mbit/s", "1.5 to 2 min", "9.5 min", "10 s", "15 cores", "29.5 min", "40 min", "70 min", "82 tests",
-        "92 s", "125 %", "150 ms", "176 tests", "180 s", "186 tests", "200 %", "260 characters", "320x568",
-        "1024x768", "1280x1024", "1366x768", "1769 s", "524288 characters", "Orca 43", "Orca 48", "Qt 6.8.2",
-        "Wine 10", "Wine 8", "emscripten 3.1.69",
-    },
     "bench/README.md": {
         "0.12 MB", "0.14 s", "0.17 s", "0.21 s", "0.26 s", "0.28 s", "0.3 KB", "0.38 s", "0.39 s", "0.58x",
         "0.59x", "0.6x", "0.84x", "0.9 KB", "0.91x", "0.92x", "0.96x", "0.98x", "1.00x", "1.02x", "1.06x",
         "1.1 KB", "1.10x", "1.12x", "1.2x", "1.22x", "1.30x", "1.5 s", "1.94 s", "2.78 MB", "3.37 MB",
-        "3.42 MB", "3.49 MB", "3.55 MB", "25 MB", "33 ms", "50 ms", "96 dpi", "192 dpi", "200 %", "411 KB",
+        "1.67 MB", "3.42 MB", "3.49 MB", "3.55 MB", "25 MB", "33 ms", "50 ms", "96 dpi", "192 dpi", "200 %",
         "1280x1024", "1647 ms", "524288 characters", "Apache 2.4.72", "Chromium 156", "Qt 6.4.2", "Qt 6.8.2",
-        "Wine 10", "Wine 8", "emscripten 3.1.6", "nginx 1.22.1",
-    },
-    "docs/web.md": {
-        "1.5 Mbit/s", "1.7 MB", "2.1 MB", "5.1 MB", "125 %", "200 %", "255 bytes", "320x568", "1024x768",
-        "1366x768", "Apache 2.4.72", "Orca 43", "Orca 48", "Qt 6.4.2", "Qt 6.8.2", "nginx 1.22.1",
+        "Wine 10", "Wine 8", "emscripten 3.1.6", "emscripten 3.1.69", "nginx 1.22.1",
     },
 }
 

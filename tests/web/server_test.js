@@ -6,7 +6,7 @@
 // runs on each server of harness/servers.js: CASE on scripts/web-serve.js,
 // CASE.apache, CASE.apache-default and CASE.nginx on Debian's Apache (with
 // the site's .htaccess, with mod_headers and mod_rewrite and with Debian's
-// default modules only) and nginx (with docs/web.md's block); brotli, over
+// default modules only) and nginx (with docs/deploy/web.md's block); brotli, over
 // https, where a server sends it.
 //
 //   server_test.js CASE chromium SITE OUTDIR   runs one case against the site in SITE
@@ -34,7 +34,7 @@ const {
 } = require('./harness/site.js');
 const { root } = require('./harness/form.js');
 
-// What each server sends, as docs/web.md says: the types; which files go
+// What each server sends, as docs/deploy/web.md says: the types; which files go
 // compressed (the copies beside them, or where Apache has neither
 // mod_headers nor mod_rewrite, mod_deflate's own compression of the types
 // Debian's deflate.conf names); whether it says what browsers may keep.
@@ -396,7 +396,7 @@ const cases = {
       await done();
       if (!expected.cacheControl)
         notChecked(t, 'what browsers may keep and the policy: Apache without mod_headers sends no Cache-Control and '
-          + 'no policy (docs/web.md)');
+          + 'no policy (docs/deploy/web.md)');
       await p.load();
       await expectRowsWork(p);
       const whole = p.b.consoleLines().filter((line) => line.includes('compiling the program as a whole'));
@@ -484,7 +484,7 @@ const cases = {
             fail(`${what} no page: ${list}`);
         } else if (!asked.some(page)) {
           notChecked(t, 'that a browser without the worker asks for the page: Apache without mod_headers '
-            + 'sends no Cache-Control, and the browser kept the page (docs/web.md)');
+            + 'sends no Cache-Control, and the browser kept the page (docs/deploy/web.md)');
         }
         if (server !== 'node') {
           const bytes = asked.reduce((sum, request) => sum + request.bytes, 0);
@@ -527,7 +527,7 @@ const cases = {
           if (!worker && server === 'apache-default'
             && await p.b.page.evaluate(() => document.documentElement.dataset.version) === before.version) {
             notChecked(t, 'the update in a browser without service workers: Apache without mod_headers sends '
-              + 'no Cache-Control, and the browser kept the page (docs/web.md)');
+              + 'no Cache-Control, and the browser kept the page (docs/deploy/web.md)');
             return;
           }
           await expectVersion(p, after, `the page after the update ${how}`);

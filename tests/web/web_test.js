@@ -280,7 +280,7 @@ const cases = {
   },
 
   // Under the site's Content-Security-Policy, which scripts/web-serve.js
-  // sends as a school's server should (docs/web.md), and with the service
+  // sends as a school's server should (docs/deploy/web.md), and with the service
   // worker: the start, the rows, the dialog, Save, the end and "Start
   // again", and nothing that the policy refuses, which the browser would
   // report to the server. An inline style put into the page at the end is

@@ -10,7 +10,7 @@
 //                   mod_headers, mod_rewrite and mod_brotli, reading the
 //                   site's .htaccess; the site at /zorbelinge/
 //   apache-default  the same with Debian's default modules only
-//   nginx           Debian's nginx with the block docs/web.md gives (taken
+//   nginx           Debian's nginx with the block docs/deploy/web.md gives (taken
 //                   from there, and checked first with `nginx -t`, which
 //                   must not warn); the site at /zorbelinge/
 //
@@ -63,12 +63,15 @@ function serverMissing(kind) {
   return missing && `${missing} is not installed (scripts/web installs it)`;
 }
 
-// docs/web.md's nginx block: the one fenced as nginx.
+// The school's IT's page, whose nginx block is the one the tests serve with.
+const serversPage = 'docs/deploy/web.md';
+
+// That page's nginx block: the one fenced as nginx.
 function documentedNginxBlock() {
-  const blocks = [...fs.readFileSync(path.join(root, 'docs', 'web.md'), 'utf8')
+  const blocks = [...fs.readFileSync(path.join(root, serversPage), 'utf8')
     .matchAll(/^( *)```nginx\n([\s\S]*?)^\1```$/gm)];
   if (blocks.length !== 1)
-    throw new Error(`docs/web.md has ${blocks.length} nginx blocks, not one`);
+    throw new Error(`${serversPage} has ${blocks.length} nginx blocks, not one`);
   const [, indent, text] = blocks[0];
   return text.split('\n').map((line) => line.slice(indent.length)).join('\n');
 }
@@ -152,8 +155,9 @@ function apacheConfig(dir, kind, ports, certificate) {
     `Listen 127.0.0.1:${ports.http}`,
     `DocumentRoot ${dir}/www`,
     `<Directory />`, `  AllowOverride None`, `  Require all denied`, `</Directory>`,
-    // As a school's web space that allows .htaccess files.
-    `<Directory ${dir}/www>`, `  Options FollowSymLinks`, `  AllowOverride All`, `  Require all granted`, `</Directory>`,
+    // As a school's web space that allows the site's .htaccess what it
+    // needs, as docs/deploy/web.md has it.
+    `<Directory ${dir}/www>`, `  Options FollowSymLinks`, `  AllowOverride FileInfo`, `  Require all granted`, `</Directory>`,
     `AccessFileName .htaccess`,
     `<FilesMatch "^\\.ht">`, `  Require all denied`, `</FilesMatch>`,
     `LogFormat "%m %<U%<q %>s %O %{Content-Encoding}o" zorbelinge`,
@@ -302,7 +306,7 @@ async function startServer(kind, site, options = {}) {
       const check = spawnSync(nginx, [...args, '-t'], { encoding: 'utf8' });
       const said = check.stderr.split('\n').filter((line) => line && !/syntax is ok|test is successful/.test(line));
       if (check.status !== 0 || said.length)
-        throw new Error(`nginx -t on docs/web.md's block:\n${check.stderr}`);
+        throw new Error(`nginx -t on ${serversPage}'s block:\n${check.stderr}`);
       child = await startProgram(nginx, args, ports, errorLog);
     } else {
       const conf = path.join(dir, 'apache2.conf');
